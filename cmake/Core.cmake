@@ -1,0 +1,32 @@
+# VexolundCore: every source of the program's own (processor, presets,
+# editor). The app, the tests and the benchmarks link it.
+
+file(GLOB VEXOLUND_CORE_SOURCES CONFIGURE_DEPENDS
+    "${CMAKE_SOURCE_DIR}/processor/*.cpp"
+    "${CMAKE_SOURCE_DIR}/presets/*.cpp"
+    "${CMAKE_SOURCE_DIR}/editor/*.cpp")
+
+file(GLOB VEXOLUND_CORE_HEADERS CONFIGURE_DEPENDS
+    "${CMAKE_SOURCE_DIR}/processor/*.h"
+    "${CMAKE_SOURCE_DIR}/presets/*.h"
+    "${CMAKE_SOURCE_DIR}/editor/*.h")
+
+# Warnings for our own code only; JUCE's headers are included as system headers.
+set(VEXOLUND_WARNING_FLAGS -Wall -Wextra -Wshadow -Wno-missing-field-initializers)
+
+# Builds one flavour of the core library. The sanitizer variants call this
+# with their own flags and reuse the JUCE objects of VexolundJuce.
+function(vexolund_add_core_library name)
+    cmake_parse_arguments(ARG "" "JUCE" "COMPILE_OPTIONS;LINK_OPTIONS" ${ARGN})
+    if(NOT ARG_JUCE)
+        set(ARG_JUCE VexolundJuce)
+    endif()
+    add_library(${name} STATIC ${VEXOLUND_CORE_SOURCES} ${VEXOLUND_CORE_HEADERS})
+    target_include_directories(${name} PUBLIC "${CMAKE_SOURCE_DIR}")
+    target_compile_options(${name} PRIVATE ${VEXOLUND_WARNING_FLAGS})
+    target_compile_options(${name} PUBLIC ${ARG_COMPILE_OPTIONS})
+    target_link_options(${name} PUBLIC ${ARG_LINK_OPTIONS})
+    target_link_libraries(${name} PUBLIC ${ARG_JUCE} VexolundBinaryData)
+endfunction()
+
+vexolund_add_core_library(VexolundCore)

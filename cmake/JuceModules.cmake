@@ -1,0 +1,115 @@
+# JUCE's modules, compiled once into one internal static library.
+#
+# JUCE ships its modules as INTERFACE libraries that add their sources to
+# whatever links them. Linking them PRIVATE here compiles JUCE exactly once;
+# the include paths and definitions are re-exported so that VexolundCore, its
+# sanitizer variants, the app, the tests and the benchmarks can include JUCE
+# headers without compiling JUCE again.
+
+set(VEXOLUND_JUCE_MODULES
+    juce_core
+    juce_events
+    juce_data_structures
+    juce_graphics
+    juce_gui_basics
+    juce_gui_extra
+    juce_audio_basics
+    juce_audio_devices
+    juce_audio_formats
+    juce_audio_processors
+    juce_audio_utils
+    juce_dsp)
+
+# Settings every translation unit that includes a JUCE header must agree on.
+set(VEXOLUND_JUCE_DEFINITIONS
+    JUCE_GLOBAL_MODULE_SETTINGS_INCLUDED=1
+    $<IF:$<CONFIG:Debug>,DEBUG=1 _DEBUG=1,NDEBUG=1 _NDEBUG=1>
+    JUCE_USE_FLAC=0
+    JUCE_USE_OGGVORBIS=0
+    JUCE_USE_MP3AUDIOFORMAT=0
+    JUCE_WEB_BROWSER=0
+    JUCE_USE_CURL=0
+    JUCE_DISPLAY_SPLASH_SCREEN=0
+    JUCE_REPORT_APP_USAGE=0
+    JUCE_VST3_CAN_REPLACE_VST2=0
+    JUCE_PLUGINHOST_VST3=0
+    JUCE_PLUGINHOST_LADSPA=0
+    JUCE_PLUGINHOST_LV2=0
+    JUCE_ALSA=1
+    JUCE_JACK=0
+    JUCE_MODAL_LOOPS_PERMITTED=0
+    JUCE_STRICT_REFCOUNTEDPOINTER=1
+    JUCE_USE_CUSTOM_PLUGIN_STANDALONE_APP=1
+    JucePlugin_Build_Standalone=1
+    JucePlugin_Build_VST=0
+    JucePlugin_Build_VST3=0
+    JucePlugin_Build_AU=0
+    JucePlugin_Build_AUv3=0
+    JucePlugin_Build_AAX=0
+    JucePlugin_Build_LV2=0
+    JucePlugin_Build_Unity=0
+    JUCE_STANDALONE_APPLICATION=JucePlugin_Build_Standalone
+    JucePlugin_Name="${VEXOLUND_PRODUCT_NAME}"
+    JucePlugin_Desc="${VEXOLUND_PRODUCT_NAME}"
+    JucePlugin_Manufacturer="${VEXOLUND_PRODUCT_NAME}"
+    JucePlugin_ManufacturerWebsite=""
+    JucePlugin_ManufacturerEmail=""
+    JucePlugin_ManufacturerCode=0x56786c64
+    JucePlugin_PluginCode=0x56786c64
+    JucePlugin_Version=${VEXOLUND_VERSION}
+    JucePlugin_VersionString="${VEXOLUND_VERSION}"
+    JucePlugin_VersionCode=0x900
+    JucePlugin_IsSynth=0
+    JucePlugin_WantsMidiInput=0
+    JucePlugin_ProducesMidiOutput=0
+    JucePlugin_IsMidiEffect=0
+    JucePlugin_EditorRequiresKeyboardFocus=0
+    JucePlugin_Enable_ARA=0
+    VEXOLUND_PRODUCT_NAME="${VEXOLUND_PRODUCT_NAME}"
+    VEXOLUND_VERSION_STRING="${VEXOLUND_VERSION}")
+
+foreach(module IN LISTS VEXOLUND_JUCE_MODULES)
+    list(APPEND VEXOLUND_JUCE_DEFINITIONS JUCE_MODULE_AVAILABLE_${module}=1)
+endforeach()
+list(APPEND VEXOLUND_JUCE_DEFINITIONS JUCE_MODULE_AVAILABLE_juce_audio_plugin_client=1)
+
+set(_vexolund_juce_module_targets)
+foreach(module IN LISTS VEXOLUND_JUCE_MODULES)
+    list(APPEND _vexolund_juce_module_targets juce::${module})
+endforeach()
+
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(VEXOLUND_ALSA REQUIRED IMPORTED_TARGET alsa)
+pkg_check_modules(VEXOLUND_FREETYPE REQUIRED IMPORTED_TARGET freetype2 fontconfig)
+find_package(Threads REQUIRED)
+
+# Builds one flavour of the JUCE library. ThreadSanitizer needs JUCE itself
+# instrumented (its lock-free fifo lives in JUCE's sources), so that variant
+# gets its own copy; every other target shares VexolundJuce.
+function(vexolund_add_juce_library name)
+    cmake_parse_arguments(ARG "" "" "COMPILE_OPTIONS;LINK_OPTIONS" ${ARGN})
+    add_library(${name} STATIC)
+    set_target_properties(${name} PROPERTIES LINKER_LANGUAGE CXX)
+
+    target_link_libraries(${name}
+        PRIVATE
+            ${_vexolund_juce_module_targets}
+            juce::juce_audio_plugin_client_utils
+            juce::juce_recommended_config_flags
+            juce::pkgconfig_JUCE_IMG_LINUX_DEPS)
+
+    target_compile_definitions(${name} PUBLIC ${VEXOLUND_JUCE_DEFINITIONS})
+    target_include_directories(${name} SYSTEM PUBLIC "${JUCE_MODULES_DIR}")
+    target_compile_options(${name} PUBLIC ${ARG_COMPILE_OPTIONS})
+    target_link_options(${name} PUBLIC ${ARG_LINK_OPTIONS})
+
+    # What JUCE's modules need at link time.
+    target_link_libraries(${name}
+        PUBLIC
+            PkgConfig::VEXOLUND_ALSA
+            PkgConfig::VEXOLUND_FREETYPE
+            Threads::Threads
+            ${CMAKE_DL_LIBS})
+endfunction()
+
+vexolund_add_juce_library(VexolundJuce)

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+// The preset library: the four factory presets, the user preset files in the
+// preset folder, the current preset's name and the reference snapshot that
+// tells whether the state differs from the preset last loaded or saved.
+// Message thread only.
+class VexolundPresetManager
+{
+public:
+    explicit VexolundPresetManager (juce::AudioProcessorValueTreeState& stateToUse);
+
+    void captureReference();
+    void loadFactoryPreset (const juce::String& name);
+    juce::String getPresetDisplayName (const juce::String& name) const;
+    bool isModified() const;
+
+    juce::File presetDirectory() const;
+    juce::StringArray getAvailablePresets() const;
+    void loadPreset (const juce::String& name);
+    void saveCurrentPreset();
+
+    juce::AudioProcessorValueTreeState& apvts;
+    juce::ValueTree defaultState;
+    juce::ValueTree referenceState;
+    juce::String currentPresetName;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE (VexolundPresetManager)
+};
