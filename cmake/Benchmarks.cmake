@@ -1,1 +1,12 @@
+# Google Benchmark: every bench/*.cpp goes into one executable, built by
+# default and run by hand (./build/VexolundBench), never by CTest.
+
 find_package(benchmark REQUIRED)
+
+file(GLOB VEXOLUND_BENCH_SOURCES CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/bench/*.cpp")
+if(VEXOLUND_BENCH_SOURCES)
+    add_executable(VexolundBench ${VEXOLUND_BENCH_SOURCES})
+    target_include_directories(VexolundBench PRIVATE "${CMAKE_SOURCE_DIR}/tests")
+    target_link_libraries(VexolundBench PRIVATE VexolundCore benchmark::benchmark)
+    set_target_properties(VexolundBench PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}")
+endif()

@@ -30,15 +30,26 @@ endfunction()
 
 file(MAKE_DIRECTORY "${CMAKE_BINARY_DIR}/test-output")
 
-foreach(folder processor presets editor)
-    vexolund_add_test_suite(${folder} VexolundCore "")
-endforeach()
+# Every folder under tests/ (but support/) is one suite: its *.cpp files form
+# one GoogleTest executable, and each *.sh file is one end-to-end test that
+# gets the app's path and an output folder.
+file(GLOB VEXOLUND_TEST_FOLDERS LIST_DIRECTORIES true CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/tests/*")
+foreach(path IN LISTS VEXOLUND_TEST_FOLDERS)
+    if(NOT IS_DIRECTORY "${path}")
+        continue()
+    endif()
+    get_filename_component(folder "${path}" NAME)
+    if(folder STREQUAL "support")
+        continue()
+    endif()
 
-# End-to-end tests of the real application (shell scripts, run by CTest).
-file(GLOB VEXOLUND_APP_TESTS CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/tests/app/*.sh")
-foreach(script IN LISTS VEXOLUND_APP_TESTS)
-    get_filename_component(test_name "${script}" NAME_WE)
-    add_test(NAME "app.${test_name}"
-             COMMAND bash "${script}" "$<TARGET_FILE:Vexolund>" "${CMAKE_BINARY_DIR}/test-output")
-    set_tests_properties("app.${test_name}" PROPERTIES LABELS "app;e2e" TIMEOUT 300 RUN_SERIAL TRUE)
+    vexolund_add_test_suite(${folder} VexolundCore "")
+
+    file(GLOB scripts CONFIGURE_DEPENDS "${path}/*.sh")
+    foreach(script IN LISTS scripts)
+        get_filename_component(test_name "${script}" NAME_WE)
+        add_test(NAME "${folder}.${test_name}"
+                 COMMAND bash "${script}" "$<TARGET_FILE:Vexolund>" "${CMAKE_BINARY_DIR}/test-output")
+        set_tests_properties("${folder}.${test_name}" PROPERTIES LABELS "e2e;${folder}" TIMEOUT 300)
+    endforeach()
 endforeach()
