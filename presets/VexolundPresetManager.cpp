@@ -2,6 +2,89 @@
 
 #include "processor/VexolundParameters.h"
 
+#include <climits>
+#include <cstdlib>
+#include <sys/stat.h>
+
+namespace
+{
+struct FactoryPreset
+{
+    const char* name;
+    float values[vexolund::numParameters];
+};
+
+// Column order of the factory rows.
+constexpr const char* parameterIds[vexolund::numParameters] = {
+    vexolund::ParamIds::sub,      vexolund::ParamIds::body,   vexolund::ParamIds::bite,  vexolund::ParamIds::movement,
+    vexolund::ParamIds::monoLows, vexolund::ParamIds::follow, vexolund::ParamIds::drive, vexolund::ParamIds::killTrench,
+    vexolund::ParamIds::mix,      vexolund::ParamIds::output
+};
+
+// The first row must stay equal to the parameter defaults: "INIT" loads it.
+constexpr FactoryPreset factoryPresets[] = {
+    // name, then the values in parameterIds order, each in its parameter's own range
+    { "Factory/01 Deep Foundation", { 0.45f, 0.35f, 0.2f, 0.15f, 1.0f, 1.0f, 0.0f, 0.0f, 1.0f, 0.0f } },
+    { "Factory/02 Bass Glue", { 0.28f, 0.48f, 0.08f, 0.35f, 1.0f, 1.0f, 0.0f, 0.0f, 1.0f, -1.0f } },
+    { "Factory/03 Small Speaker", { 0.08f, 0.62f, 0.64f, 0.18f, 1.0f, 0.0f, 1.0f, 1.0f, 0.9f, -2.5f } },
+    { "Factory/04 Wreck the Trawl", { 0.58f, 0.72f, 0.72f, 0.6f, 1.0f, 1.0f, 1.0f, 1.0f, 0.82f, -4.0f } },
+};
+
+bool isDecimalDigit (juce::juce_wchar c) { return c >= '0' && c <= '9'; }
+
+// A preset's name is its file's path below the preset folder: such a path
+// never starts at the root or the home folder and never climbs with "..".
+bool nameLeavesFolderByItsSpelling (const juce::String& name)
+{
+    if (name.startsWithChar ('/') || name.startsWithChar ('~'))
+        return true;
+
+    juce::StringArray parts;
+    parts.addTokens (name, "/", {});
+    return parts.contains ("..");
+}
+
+// Where a path really leads: symbolic links and ".." resolved by the system
+// for the part that exists; the missing rest cannot hold links, so it is
+// appended as it stands. An invalid file means the path cannot be trusted
+// (a dangling link, a climb through missing folders).
+juce::File resolveThroughLinks (const juce::File& file)
+{
+    juce::StringArray missing;
+    auto existing = file;
+
+    for (;;)
+    {
+        struct stat info;
+        if (::lstat (existing.getFullPathName().toRawUTF8(), &info) == 0)
+            break;
+
+        const auto parent = existing.getParentDirectory();
+        if (parent == existing)
+            return {};
+
+        missing.insert (0, existing.getFileName());
+        existing = parent;
+    }
+
+    char resolved[PATH_MAX];
+    if (::realpath (existing.getFullPathName().toRawUTF8(), resolved) == nullptr)
+        return {};
+
+    auto result = juce::File (juce::CharPointer_UTF8 (resolved));
+
+    for (const auto& part : missing)
+    {
+        if (part == "..")
+            return {};
+        if (part.isNotEmpty() && part != ".")
+            result = result.getChildFile (part);
+    }
+
+    return result;
+}
+} // namespace
+
 VexolundPresetManager::VexolundPresetManager (juce::AudioProcessorValueTreeState& stateToUse)
     : apvts (stateToUse), currentPresetName (vexolund::initialPresetName)
 {
@@ -12,9 +95,41 @@ VexolundPresetManager::VexolundPresetManager (juce::AudioProcessorValueTreeState
 
 void VexolundPresetManager::captureReference() { referenceState = apvts.copyState(); }
 
-void VexolundPresetManager::loadFactoryPreset (const juce::String&) {}
+void VexolundPresetManager::loadFactoryPreset (const juce::String& name)
+{
+    for (const auto& row : factoryPresets)
+    {
+        if (name != juce::String (row.name))
+            continue;
 
-juce::String VexolundPresetManager::getPresetDisplayName (const juce::String& name) const { return name; }
+        // Start from the defaults so that whatever a user file brought into
+        // the tree (another root tag, extra attributes or children) is gone.
+        apvts.replaceState (defaultState.createCopy());
+
+        for (size_t i = 0; i < vexolund::numParameters; ++i)
+            if (auto* parameter = apvts.getParameter (parameterIds[i]))
+                parameter->setValueNotifyingHost (parameter->convertTo0to1 (row.values[i]));
+
+        currentPresetName = row.name;
+        captureReference();
+        return;
+    }
+}
+
+juce::String VexolundPresetManager::getPresetDisplayName (const juce::String& name) const
+{
+    const juce::String prefix ("Factory/");
+    const auto prefixStart = name.indexOf (prefix);
+    const auto s = prefixStart >= 0 ? name.substring (prefixStart + prefix.length()) : name;
+
+    if (s.length() < 4)
+        return s;
+
+    if (isDecimalDigit (s[0]) && isDecimalDigit (s[1]) && s[2] == ' ')
+        return s.substring (3);
+
+    return s;
+}
 
 bool VexolundPresetManager::isModified() const
 {
@@ -30,6 +145,88 @@ juce::File VexolundPresetManager::presetDirectory() const
         .getChildFile ("Presets");
 }
 
-juce::StringArray VexolundPresetManager::getAvailablePresets() const { return {}; }
-void VexolundPresetManager::loadPreset (const juce::String&) {}
-void VexolundPresetManager::saveCurrentPreset() {}
+juce::File VexolundPresetManager::presetFileInsideFolder (const juce::String& name) const
+{
+    const auto folder = presetDirectory();
+    const auto file = folder.getChildFile (name + ".xml");
+
+    const auto realFolder = resolveThroughLinks (folder);
+    const auto realFile = resolveThroughLinks (file);
+
+    if (realFolder == juce::File() || realFile == juce::File() || ! realFile.isAChildOf (realFolder))
+        return {};
+
+    return file;
+}
+
+juce::StringArray VexolundPresetManager::getAvailablePresets() const
+{
+    juce::StringArray names;
+
+    for (const auto& row : factoryPresets)
+        names.add (row.name);
+
+    const auto folder = presetDirectory();
+
+    // No sorting: the search's own order is the list order.
+    for (const auto& file : folder.findChildFiles (juce::File::findFiles, true, "*.xml"))
+    {
+        const auto relativePath = file.getRelativePathFrom (folder);
+        const auto name = relativePath.length() > 4 ? relativePath.dropLastCharacters (4) : juce::String();
+
+        if (names.indexOf (name, true) < 0)
+            names.add (name);
+    }
+
+    return names;
+}
+
+void VexolundPresetManager::loadPreset (const juce::String& name)
+{
+    const auto file = presetFileInsideFolder (name);
+
+    if (file != juce::File() && file.existsAsFile())
+    {
+        // Parsed from text rather than from the file, so that a document
+        // type declaration inside a preset cannot pull in files from
+        // elsewhere.
+        if (auto xml = juce::XmlDocument (file.loadFileAsString()).getDocumentElement())
+        {
+            apvts.replaceState (juce::ValueTree::fromXml (*xml));
+            currentPresetName = name;
+            captureReference();
+            return;
+        }
+    }
+
+    loadFactoryPreset (name);
+}
+
+void VexolundPresetManager::saveCurrentPreset()
+{
+    const auto name = currentPresetName.trim();
+
+    if (name.isEmpty() || nameLeavesFolderByItsSpelling (name))
+        return;
+
+    const auto file = presetFileInsideFolder (name);
+
+    if (file == juce::File())
+        return;
+
+    file.getParentDirectory().createDirectory();
+
+    // A link swapped in while the folders were being created must not
+    // redirect the write, so the file is judged once more just before it.
+    if (presetFileInsideFolder (name) != file)
+        return;
+
+    const auto state = apvts.copyState();
+
+    if (state.isValid())
+        if (auto xml = state.createXml())
+            xml->writeTo (file);
+
+    currentPresetName = name;
+    captureReference();
+}

@@ -27,5 +27,10 @@ public:
     juce::String currentPresetName;
 
 private:
+    // The preset file of a name, or an invalid file when that file, with
+    // every symbolic link on its way resolved, would not lie inside the
+    // preset folder.
+    juce::File presetFileInsideFolder (const juce::String& name) const;
+
     JUCE_DECLARE_NON_COPYABLE (VexolundPresetManager)
 };
