@@ -6,7 +6,10 @@ class VexolundAudioProcessor;
 
 namespace vexolund
 {
-// One stereo level meter: 2 x 18 segments, peak lines, title and dB scale.
+// One stereo level meter: 2 x 18 segments from -60 dB to 0 dB lit by the
+// smoothed RMS levels, a peak line per column, a nameplate, the title and a
+// dB scale. It keeps no state: every paint draws the processor's published
+// values as they are at its start.
 class SegmentMeter : public juce::Component
 {
 public:
@@ -17,5 +20,8 @@ public:
 
     VexolundAudioProcessor& processor;
     const bool isInput;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SegmentMeter)
 };
 } // namespace vexolund

@@ -1,6 +1,4 @@
 // Temporary stand-ins so the library links while the editor parts are built.
-#include "editor/MassDisplay.h"
-#include "editor/SegmentMeter.h"
 #include "editor/VexoLookAndFeel.h"
 #include "editor/VexolundImages.h"
 #include "editor/VexolundKnobSlider.h"
@@ -19,14 +17,6 @@ void VexoLookAndFeel::drawRotarySlider (juce::Graphics&, int, int, int, int, flo
 juce::Rectangle<int> VexoLookAndFeel::getTooltipBounds (const juce::String&, juce::Point<int>, juce::Rectangle<int>) { return {}; }
 void VexoLookAndFeel::drawTooltip (juce::Graphics&, const juce::String&, int, int) {}
 
-SegmentMeter::SegmentMeter (VexolundAudioProcessor& p, bool in) : processor (p), isInput (in) {}
-SegmentMeter::~SegmentMeter() = default;
-void SegmentMeter::paint (juce::Graphics&) {}
-
-MassDisplay::MassDisplay (VexolundAudioProcessor& p) : processor (p) {}
-MassDisplay::~MassDisplay() = default;
-void MassDisplay::paint (juce::Graphics&) {}
-void MassDisplay::updateAnalysis() {}
 } // namespace vexolund
 
 VexolundKnobSlider::~VexolundKnobSlider() = default;
