@@ -2,11 +2,15 @@
 // processBlock runs in place over the first two channels.
 //
 // Everything here is single precision and follows a fixed order of
-// operations, so that the output is bit-for-bit reproducible. No allocation,
-// no lock and no system call happens in this file's audio-thread code.
+// operations, so that the output is bit-for-bit reproducible. The two lanes
+// (left and right) run side by side in the first two elements of SSE
+// registers: every step is the same IEEE operation per lane as the scalar
+// formula, so the result is identical to computing the lanes one by one.
+// No allocation, no lock and no system call happens in the audio-thread code.
 
 #include "processor/VexolundAudioProcessor.h"
 #include "processor/VexolundDsp.h"
+#include "processor/VexolundSimd.h"
 
 #include <cmath>
 
@@ -63,6 +67,162 @@ void VexolundAudioProcessor::resetEngineState() noexcept
     trenchWasActive = false;
 }
 
+namespace
+{
+using namespace vexolund::simd;
+
+// The per-block constants of the chain, broadcast to all lanes.
+struct BlockValues
+{
+    Vec gain, sub, subShape, body, bodyDrive, bite, biteDrive, driveGain, movement, subWobble, mix;
+    Vec followMask, monoMask;
+    Vec attack, release, confidenceDecay, glideStep, k, s, lowCoeff, lowIn, bassCoeff, bassIn;
+    Vec b0, b1, b2, a1, a2;
+};
+
+// Padé approximant of tanh, clamped to [-5, 5].
+inline Vec saturateV (Vec v) noexcept
+{
+    v = clampV (v, splat (-5.0f), splat (5.0f));
+    const Vec u = mul (v, v);
+    const Vec num = add (splat (135135.0f), mul (u, add (splat (17325.0f), mul (u, add (splat (378.0f), u)))));
+    const Vec den = add (splat (135135.0f), mul (u, add (splat (62370.0f), mul (u, add (splat (3150.0f), mul (splat (28.0f), u))))));
+    return div (mul (v, num), den);
+}
+
+inline Vec fastSineV (Vec p) noexcept
+{
+    const Vec q = select (cmpge (p, splat (vexolund::pi)), sub (p, splat (vexolund::twoPi)), p);
+    const Vec z = sub (mul (splat (1.2732395f), q), mul (mul (splat (0.40528473f), q), absV (q)));
+    return add (z, mul (splat (0.225f), sub (mul (z, absV (z)), z)));
+}
+
+inline Vec wrapPhaseV (Vec p) noexcept
+{
+    return select (cmpge (p, splat (vexolund::twoPi)), sub (p, splat (vexolund::twoPi)), p);
+}
+
+inline Vec halveAboveLimitV (Vec v) noexcept
+{
+    return select (cmpge (v, splat (55.01f)), mul (splat (0.5f), v), v);
+}
+
+inline Vec sanitiseV (Vec v) noexcept
+{
+    // Non-finite (NaN, +-inf) fails the comparison and becomes +0.
+    const Vec finite = cmplt (absV (v), splat (std::numeric_limits<float>::infinity()));
+    return clampV (andV (finite, v), splat (-16.0f), splat (16.0f));
+}
+
+inline Vec tdf2V (const BlockValues& c, Vec& s1, Vec& s2, Vec in) noexcept
+{
+    const Vec out = add (mul (c.b0, in), s1);
+    s1 = add (sub (mul (c.b1, in), mul (c.a1, out)), s2);
+    s2 = sub (mul (c.b2, in), mul (c.a2, out));
+    return out;
+}
+
+struct LaneState
+{
+    Vec low, bass, env, tracked, glide, confidence, previousLow, subPhase, movementPhase;
+    IVec samplesSinceCrossing;
+    Vec trenchA1, trenchA2, trenchB1, trenchB2;
+    Vec sumX2, sumY2, peakX, peakY;
+};
+
+template <bool drive, bool killTrench>
+void runLanes (const BlockValues& values, LaneState& state, const float* in0, const float* in1, float* out0, float* out1, int numSamples) noexcept
+{
+    // Local copies: SSE vectors may alias float, so working on the caller's
+    // objects would force every state vector through memory after each
+    // output store.
+    const BlockValues c = values;
+    LaneState st = state;
+    const Vec zero = splat (0.0f);
+    const IVec oneI = splatI (1);
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        // Both inputs are read before anything is written: in a mono block
+        // lane 1 reads the same sample that lane 0 overwrites.
+        const Vec x = sanitiseV (pair (in0[i], in1[i]));
+
+        st.low = add (mul (c.lowCoeff, st.low), mul (c.lowIn, x));
+        st.bass = add (mul (c.bassCoeff, st.bass), mul (c.bassIn, x));
+        const Vec low = st.low, bass = st.bass;
+
+        const Vec a = absV (low);
+        st.env = add (a, mul (sub (st.env, a), select (cmple (st.env, a), c.attack, c.release)));
+        const Vec e = clampV (mul (st.env, splat (4.0f)), zero, splat (1.0f));
+
+        // Pitch tracker. The counter wraps like a 32-bit register.
+        st.samplesSinceCrossing = addI (st.samplesSinceCrossing, oneI);
+        const Vec crossing = andV (cmple (st.previousLow, zero), cmpgt (low, zero));
+        const IVec period = selectI (cmpgtI (st.samplesSinceCrossing, oneI), st.samplesSinceCrossing, oneI);
+        const Vec f = div (c.s, toFloat (period));
+        const Vec hit = andV (crossing, andV (cmpge (f, splat (25.0f)), cmple (f, splat (220.0f))));
+        st.tracked = select (hit, f, st.tracked);
+        st.samplesSinceCrossing = andNotI (asInt (crossing), st.samplesSinceCrossing);
+        st.previousLow = low;
+        st.confidence = select (hit, splat (1.0f), mul (st.confidence, c.confidenceDecay));
+
+        // Frequency glide and the sub's frequency.
+        const Vec following = andV (c.followMask, cmpge (st.confidence, splat (0.03f)));
+        const Vec target = select (following, st.tracked, splat (55.0f));
+        st.glide = add (st.glide, mul (sub (target, st.glide), c.glideStep));
+        const Vec f0 = select (c.followMask, mul (splat (0.5f), st.glide), st.glide);
+        const Vec subHz = clampV (halveAboveLimitV (halveAboveLimitV (f0)), splat (28.0f), splat (55.0f));
+
+        // Movement LFO and sub oscillator.
+        st.movementPhase = wrapPhaseV (add (st.movementPhase,
+                                            mul (c.k, add (splat (0.35f), mul (c.movement, add (splat (1.25f), mul (splat (3.25f), e)))))));
+        const Vec lfo = fastSineV (st.movementPhase);
+        st.subPhase = wrapPhaseV (add (st.subPhase, mul (mul (subHz, c.k), add (splat (1.0f), mul (c.subWobble, lfo)))));
+        const Vec subSignal = mul (mul (mul (fastSineV (st.subPhase), e), c.sub), c.subShape);
+
+        // Body and bite harmonics.
+        const Vec bodySignal = mul (mul (sub (saturateV (mul (c.bodyDrive, bass)), bass), c.body),
+                                    add (splat (0.34f), mul (splat (0.26f), e)));
+        const Vec u = add (sub (bass, low), mul (splat (0.22f), bass));
+        const Vec biteSignal = mul (mul (mul (sub (saturateV (mul (c.biteDrive, u)), u), splat (0.3f)), c.bite),
+                                    add (splat (1.0f), e));
+
+        const Vec m = add (splat (1.0f),
+                           mul (c.movement, add (mul (splat (0.2f), sub (e, splat (0.45f))), mul (splat (0.24f), lfo))));
+
+        // Mono lows: the low band of both lanes, summed in either order (the
+        // sum is the same), replaces each lane's own.
+        const Vec lowMean = mul (splat (0.5f), add (low, swapLanes (low)));
+        const Vec xWet = select (c.monoMask, add (sub (x, low), lowMean), x);
+
+        Vec wet = add (mul (m, add (bodySignal, biteSignal)), add (subSignal, xWet));
+        if constexpr (drive)
+            wet = saturateV (mul (c.driveGain, wet));
+
+        Vec y = mul (add (x, mul (sub (wet, x), c.mix)), c.gain);
+
+        if constexpr (killTrench)
+        {
+            y = tdf2V (c, st.trenchA1, st.trenchA2, y);
+            y = tdf2V (c, st.trenchB1, st.trenchB2, y);
+        }
+
+        y = sanitiseV (y);
+
+        out0[i] = lane0 (y);
+        if (out1 != nullptr)
+            out1[i] = lane1 (y);
+
+        st.sumX2 = add (st.sumX2, mul (x, x));
+        st.sumY2 = add (st.sumY2, mul (y, y));
+        st.peakX = maxV (st.peakX, absV (x));
+        st.peakY = maxV (st.peakY, absV (y));
+    }
+
+    state = st;
+}
+} // namespace
+
 void VexolundAudioProcessor::runEngine (juce::AudioBuffer<float>& buffer,
                                         const std::array<float, numParameters>& p) noexcept
 {
@@ -71,32 +231,43 @@ void VexolundAudioProcessor::runEngine (juce::AudioBuffer<float>& buffer,
 
     // Per-block values.
     const float outputDb = p[outputIndex];
-    const float gain = outputDb > -100.0f ? powf (10.0f, outputDb * 0.05f) : 0.0f;
     const float sub = clamp01 (p[subIndex]);
     const float body = clamp01 (p[bodyIndex]);
     const float bite = clamp01 (p[biteIndex]);
     const float movement = clamp01 (p[movementIndex]);
-    const float mix = clamp01 (p[mixIndex]);
-    const bool monoLows = p[monoLowsIndex] > 0.5f;
-    const bool follow = p[followIndex] > 0.5f;
     const bool drive = p[driveIndex] > 0.5f;
     const bool killTrench = p[killTrenchIndex] > 0.5f;
-
     const auto s = static_cast<float> (dspSampleRate);
-    const float attack = expf (-1.0f / (0.008f * s));
-    const float release = expf (-1.0f / (0.18f * s));
-    const float confidenceDecay = expf (-1.0f / (0.45f * s));
-    const float glideFactor = expf (-1.0f / (0.035f * s));
-    const float glideStep = 1.0f - glideFactor;
-    const float k = twoPi / s;
 
-    const float lowIn = 1.0f - lowBandCoeff;
-    const float bassIn = 1.0f - bassBandCoeff;
-    const float subShape = 0.33f * sub + 0.13f;
-    const float bodyDrive = 1.0f + 9.0f * body;
-    const float biteDrive = 1.0f + 13.0f * bite;
-    const float driveGain = 1.0f + 0.7f * (body + bite);
-    const auto tc = trenchCoefficients;
+    BlockValues c;
+    c.gain = splat (outputDb > -100.0f ? powf (10.0f, outputDb * 0.05f) : 0.0f);
+    c.sub = splat (sub);
+    c.subShape = splat (0.33f * sub + 0.13f);
+    c.body = splat (body);
+    c.bodyDrive = splat (1.0f + 9.0f * body);
+    c.bite = splat (bite);
+    c.biteDrive = splat (1.0f + 13.0f * bite);
+    c.driveGain = splat (1.0f + 0.7f * (body + bite));
+    c.movement = splat (movement);
+    c.subWobble = splat (0.075f * movement);
+    c.mix = splat (clamp01 (p[mixIndex]));
+    c.followMask = maskIf (p[followIndex] > 0.5f);
+    c.monoMask = maskIf (p[monoLowsIndex] > 0.5f);
+    c.attack = splat (expf (-1.0f / (0.008f * s)));
+    c.release = splat (expf (-1.0f / (0.18f * s)));
+    c.confidenceDecay = splat (expf (-1.0f / (0.45f * s)));
+    c.glideStep = splat (1.0f - expf (-1.0f / (0.035f * s)));
+    c.k = splat (twoPi / s);
+    c.s = splat (s);
+    c.lowCoeff = splat (lowBandCoeff);
+    c.lowIn = splat (1.0f - lowBandCoeff);
+    c.bassCoeff = splat (bassBandCoeff);
+    c.bassIn = splat (1.0f - bassBandCoeff);
+    c.b0 = splat (trenchCoefficients.b0);
+    c.b1 = splat (trenchCoefficients.b1);
+    c.b2 = splat (trenchCoefficients.b2);
+    c.a1 = splat (trenchCoefficients.a1);
+    c.a2 = splat (trenchCoefficients.a2);
 
     if (killTrench && ! trenchWasActive)
     {
@@ -104,117 +275,69 @@ void VexolundAudioProcessor::runEngine (juce::AudioBuffer<float>& buffer,
         trenchStageB = {};
     }
 
+    LaneState st;
+    st.low = load (lowBandState);
+    st.bass = load (bassBandState);
+    st.env = load (levelEnvelope);
+    st.tracked = load (trackedHz);
+    st.glide = load (glideHz);
+    st.confidence = load (trackConfidence);
+    st.previousLow = load (previousLow);
+    st.subPhase = load (subPhase);
+    st.movementPhase = load (movementPhase);
+    st.samplesSinceCrossing = loadI (samplesSinceCrossing);
+    st.trenchA1 = load (trenchStageA.s1);
+    st.trenchA2 = load (trenchStageA.s2);
+    st.trenchB1 = load (trenchStageB.s1);
+    st.trenchB2 = load (trenchStageB.s2);
+    st.sumX2 = st.sumY2 = st.peakX = st.peakY = splat (0.0f);
+
     const float* in0 = buffer.getReadPointer (0);
     const float* in1 = buffer.getReadPointer (numChannels >= 2 ? 1 : 0);
     float* out0 = buffer.getWritePointer (0);
     float* out1 = numChannels >= 2 ? buffer.getWritePointer (1) : nullptr;
 
-    std::array<float, 2> sumX2 {}, sumY2 {}, peakX {}, peakY {};
-
-    for (int i = 0; i < numSamples; ++i)
+    if (drive)
     {
-        // Both inputs are read before anything is written: in a mono block
-        // lane 1 reads the same sample that lane 0 overwrites.
-        const float x[2] = { sanitise (in0[i]), sanitise (in1[i]) };
-        float low[2], bass[2], e[2];
-
-        for (size_t l = 0; l < 2; ++l)
-        {
-            lowBandState[l] = lowBandCoeff * lowBandState[l] + lowIn * x[l];
-            low[l] = lowBandState[l];
-            bassBandState[l] = bassBandCoeff * bassBandState[l] + bassIn * x[l];
-            bass[l] = bassBandState[l];
-
-            const float a = std::abs (low[l]);
-            const float c = levelEnvelope[l] <= a ? attack : release;
-            levelEnvelope[l] = a + (levelEnvelope[l] - a) * c;
-            e[l] = clamp01 (levelEnvelope[l] * 4.0f);
-        }
-
-        for (size_t l = 0; l < 2; ++l)
-        {
-            // The counter wraps like a 32-bit register after 2^31 - 1 samples.
-            samplesSinceCrossing[l] = static_cast<std::int32_t> (static_cast<std::uint32_t> (samplesSinceCrossing[l]) + 1u);
-            bool hit = false;
-
-            if (previousLow[l] <= 0.0f && low[l] > 0.0f)
-            {
-                const auto period = std::max (samplesSinceCrossing[l], (std::int32_t) 1);
-                const float f = s / static_cast<float> (period);
-
-                if (f >= 25.0f && f <= 220.0f)
-                {
-                    trackedHz[l] = f;
-                    hit = true;
-                }
-
-                samplesSinceCrossing[l] = 0;
-            }
-
-            previousLow[l] = low[l];
-            trackConfidence[l] = hit ? 1.0f : trackConfidence[l] * confidenceDecay;
-        }
-
-        const float lowMean = 0.5f * (low[0] + low[1]);
-        float y[2];
-
-        for (size_t l = 0; l < 2; ++l)
-        {
-            const float target = (follow && trackConfidence[l] >= 0.03f) ? trackedHz[l] : 55.0f;
-            glideHz[l] = glideHz[l] + (target - glideHz[l]) * glideStep;
-            const float f0 = follow ? 0.5f * glideHz[l] : glideHz[l];
-            const float subHz = std::clamp (halveAboveLimit (halveAboveLimit (f0)), 28.0f, 55.0f);
-
-            movementPhase[l] = wrapPhase (movementPhase[l] + k * (0.35f + movement * (1.25f + 3.25f * e[l])));
-            const float lfo = fastSine (movementPhase[l]);
-
-            subPhase[l] = wrapPhase (subPhase[l] + subHz * k * (1.0f + 0.075f * movement * lfo));
-            const float subSignal = fastSine (subPhase[l]) * e[l] * sub * subShape;
-
-            const float bodySignal = (saturate (bodyDrive * bass[l]) - bass[l]) * body * (0.34f + 0.26f * e[l]);
-
-            const float u = (bass[l] - low[l]) + 0.22f * bass[l];
-            const float biteSignal = (saturate (biteDrive * u) - u) * 0.3f * bite * (1.0f + e[l]);
-
-            const float m = 1.0f + movement * (0.2f * (e[l] - 0.45f) + 0.24f * lfo);
-            const float xWet = monoLows ? (x[l] - low[l]) + lowMean : x[l];
-
-            float wet = m * (bodySignal + biteSignal) + (subSignal + xWet);
-            if (drive)
-                wet = saturate (driveGain * wet);
-
-            float out = (x[l] + (wet - x[l]) * mix) * gain;
-
-            if (killTrench)
-            {
-                out = tdf2 (tc, trenchStageA, l, out);
-                out = tdf2 (tc, trenchStageB, l, out);
-            }
-
-            y[l] = sanitise (out);
-        }
-
-        out0[i] = y[0];
-        if (out1 != nullptr)
-            out1[i] = y[1];
-
-        for (size_t l = 0; l < 2; ++l)
-        {
-            sumX2[l] += x[l] * x[l];
-            sumY2[l] += y[l] * y[l];
-            peakX[l] = std::max (peakX[l], std::abs (x[l]));
-            peakY[l] = std::max (peakY[l], std::abs (y[l]));
-        }
+        if (killTrench)
+            runLanes<true, true> (c, st, in0, in1, out0, out1, numSamples);
+        else
+            runLanes<true, false> (c, st, in0, in1, out0, out1, numSamples);
+    }
+    else
+    {
+        if (killTrench)
+            runLanes<false, true> (c, st, in0, in1, out0, out1, numSamples);
+        else
+            runLanes<false, false> (c, st, in0, in1, out0, out1, numSamples);
     }
 
+    store (st.low, lowBandState);
+    store (st.bass, bassBandState);
+    store (st.env, levelEnvelope);
+    store (st.tracked, trackedHz);
+    store (st.glide, glideHz);
+    store (st.confidence, trackConfidence);
+    store (st.previousLow, previousLow);
+    store (st.subPhase, subPhase);
+    store (st.movementPhase, movementPhase);
+    storeI (st.samplesSinceCrossing, samplesSinceCrossing);
+    store (st.trenchA1, trenchStageA.s1);
+    store (st.trenchA2, trenchStageA.s2);
+    store (st.trenchB1, trenchStageB.s1);
+    store (st.trenchB2, trenchStageB.s2);
     trenchWasActive = killTrench;
+
+    std::array<float, 2> sumX2 {}, sumY2 {};
+    store (st.sumX2, sumX2);
+    store (st.sumY2, sumY2);
+    store (st.peakX, inputPeak);
+    store (st.peakY, outputPeak);
 
     const float invN = 1.0f / static_cast<float> (numSamples);
     for (size_t l = 0; l < 2; ++l)
     {
         inputRms[l] = sqrtf (sumX2[l] * invN);
         outputRms[l] = sqrtf (sumY2[l] * invN);
-        inputPeak[l] = peakX[l];
-        outputPeak[l] = peakY[l];
     }
 }
