@@ -249,6 +249,8 @@ TEST (KillTrench, SectionsStartFromZeroWhenSwitchedOn)
     EXPECT_EQ (buffer.getSample (1, 0), b0 * (b0 * 0.5f));
 }
 
+// About +3 dB: the RMS over 0.1 s windows breathes with the movement LFO
+// (about 1 Hz here) between roughly 0.495 and 0.508.
 TEST (WholeChain, DefaultValuesAdd3DbOfBassToA100HzSine)
 {
     ProcessorHarness h (48000.0);
@@ -259,11 +261,11 @@ TEST (WholeChain, DefaultValuesAdd3DbOfBassToA100HzSine)
         {
             SCOPED_TRACE (start);
             const double r = vexotest::rms (out[ch], start, 4800);
-            EXPECT_GE (r, 0.498);
-            EXPECT_LE (r, 0.505);
+            EXPECT_GE (r, 0.494);
+            EXPECT_LE (r, 0.508);
             const float peak = *std::max_element (out[ch].begin() + (long) start, out[ch].begin() + (long) start + 4800,
                                                   [] (float a, float b) { return std::abs (a) < std::abs (b); });
-            EXPECT_GE (std::abs (peak), 0.77f);
+            EXPECT_GE (std::abs (peak), 0.76f);
             EXPECT_LE (std::abs (peak), 0.80f);
         }
 

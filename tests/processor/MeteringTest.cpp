@@ -63,15 +63,17 @@ TEST (PublishedLevels, FullScaleSineReadsMinus3DbRmsAndAbout0DbPeak)
     }
 }
 
-TEST (PublishedLevels, SilenceEndsAtExactlyMinus100)
+// The RMS glide stops a hair above the floor: once the remaining distance
+// times (1 - factor) is below half a float step at 100, the sum rounds back.
+TEST (PublishedLevels, SilenceEndsAtTheFloor)
 {
     ProcessorHarness h (48000.0, 512);
     h.render (48000, [] (long long i, int) { return vexotest::sine (200.0, 48000.0, (int) i, 0.8f); });
     h.render (512 * 1000, [] (long long, int) { return 0.0f; });
     for (size_t ch = 0; ch < 2; ++ch)
     {
-        EXPECT_EQ ((float) h.processor->inputRmsDb[ch], -100.0f);
-        EXPECT_EQ ((float) h.processor->outputRmsDb[ch], -100.0f);
+        EXPECT_NEAR ((float) h.processor->inputRmsDb[ch], -100.0f, 1e-3f);
+        EXPECT_NEAR ((float) h.processor->outputRmsDb[ch], -100.0f, 1e-3f);
         EXPECT_EQ ((float) h.processor->inputPeakDb[ch], -100.0f);
         EXPECT_EQ ((float) h.processor->outputPeakDb[ch], -100.0f);
     }

@@ -61,8 +61,9 @@ TEST_F (ProcessorParameters, HostSeesTheTenParametersInOrderWithTheirRangesAndDe
         EXPECT_FLOAT_EQ (range.interval, row.step);
         EXPECT_FLOAT_EQ (range.skew, 1.0f);
 
-        EXPECT_EQ (ranged->convertFrom0to1 (ranged->getDefaultValue()), row.defaultValue);
-        EXPECT_EQ (processor.apvts.getRawParameterValue (row.id)->load(), row.defaultValue);
+        // The framework snaps values to the step, which may move the last bit.
+        EXPECT_FLOAT_EQ (ranged->convertFrom0to1 (ranged->getDefaultValue()), row.defaultValue);
+        EXPECT_FLOAT_EQ (processor.apvts.getRawParameterValue (row.id)->load(), row.defaultValue);
         EXPECT_EQ (ranged->getCurrentValueAsText(), row.defaultText);
         EXPECT_EQ (row.isSwitch, dynamic_cast<juce::AudioParameterBool*> (ranged) != nullptr);
         EXPECT_TRUE (ranged->isAutomatable());
@@ -163,7 +164,7 @@ TEST_F (ProcessorParameters, StateTreeHoldsTenParamChildrenInCodePointOrder)
         const auto& row = *std::find_if (std::begin (parameterTable), std::end (parameterTable), [&] (const auto& r) {
             return juce::String (r.id) == expectedOrder[i];
         });
-        EXPECT_EQ ((double) child["value"], (double) row.defaultValue) << expectedOrder[i];
+        EXPECT_FLOAT_EQ ((float) (double) child["value"], row.defaultValue) << expectedOrder[i];
     }
 }
 
