@@ -77,8 +77,10 @@ juce::File resolveThroughLinks (const juce::File& file)
     {
         if (part == "..")
             return {};
+        // Joined by hand: getChildFile would read a leading "~" or "." in a
+        // folder name as a path of its own.
         if (part.isNotEmpty() && part != ".")
-            result = result.getChildFile (part);
+            result = juce::File (result.getFullPathName() + "/" + part);
     }
 
     return result;

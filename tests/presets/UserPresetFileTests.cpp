@@ -261,6 +261,8 @@ TEST_F (UserPresetTest, ListableNamesSaveInPlace)
         { "a/...", "a/....xml", "a/..." },
         { ".hidden", ".hidden.xml", ".hidden" },
         { "mid~tilde", "mid~tilde.xml", "mid~tilde" },
+        { "New/~tilde first", "New/~tilde first.xml", "New/~tilde first" },
+        { "New/~Fold/.dot", "New/~Fold/.dot.xml", "New/~Fold/.dot" },
     };
 
     for (const auto& c : cases)
