@@ -164,22 +164,17 @@ void MassDisplay::renderGlowLayers()
         addedGlow = juce::Image (juce::Image::ARGB, glowWidth, glowHeight, true, juce::NativeImageType());
 
     // What a column needs depends only on x: worked out once per column.
-    std::array<float, (size_t) glowWidth> inputTop {}, inputHeight {}, weight {};
-    std::array<float, (size_t) glowWidth> addedTop {}, addedLift {};
+    std::array<float, (size_t) glowWidth> inputHeight {}, combinedHeight {}, weight {};
 
     for (int x = 0; x < glowWidth; ++x)
     {
         const float xn = (float) x / 175.0f;
         const float a = bandValueAt (inputBands, xn);
         const float d = bandValueAt (addedBands, xn);
-        const float l1 = bandHeight (a);
-        const float l2 = bandHeight (a + 0.38f * d);
-        inputHeight[(size_t) x] = l1;
-        inputTop[(size_t) x] = 1.0f - l1;
+        inputHeight[(size_t) x] = bandHeight (a);
+        combinedHeight[(size_t) x] = bandHeight (a + 0.38f * d);
         // The glow weakens towards high frequencies.
         weight[(size_t) x] = 0.16f + 0.84f * powf (1.0f - xn, 1.55f);
-        addedTop[(size_t) x] = 1.0f - l2;
-        addedLift[(size_t) x] = l2 - l1;
     }
 
     {
@@ -193,11 +188,11 @@ void MassDisplay::renderGlowLayers()
 
             for (int x = 0; x < glowWidth; ++x)
             {
-                const float top = inputTop[(size_t) x];
+                const float level = inputHeight[(size_t) x];
+                const float top = 1.0f - level;
                 const float w = weight[(size_t) x];
-                const float intensity = yn >= top ? (0.08f + 0.22f * inputHeight[(size_t) x]) * w
-                                                        * expf (-2.45f * (yn - top) / (0.07f + 0.2f * w))
-                                                  : 0.0f;
+                const float intensity =
+                    yn >= top ? (0.08f + 0.22f * level) * w * expf (-2.45f * (yn - top) / (0.07f + 0.2f * w)) : 0.0f;
                 const auto grain = (((std::uint32_t) x * 73856093u) ^ ((std::uint32_t) y * 19349663u)) & 255u;
                 const float old = (float) pixels.getPixelColour (x, y).getAlpha() / 255.0f;
                 const float value = (0.78f + 0.22f * (float) grain / 255.0f) * intensity + 0.93f * old;
@@ -216,15 +211,16 @@ void MassDisplay::renderGlowLayers()
 
             for (int x = 0; x < glowWidth; ++x)
             {
-                const float t1 = inputTop[(size_t) x];
-                const float t2 = addedTop[(size_t) x];
-                const float lift = addedLift[(size_t) x];
+                const float l1 = inputHeight[(size_t) x];
+                const float l2 = combinedHeight[(size_t) x];
+                const float t1 = 1.0f - l1;
+                const float t2 = 1.0f - l2;
                 float intensity = 0.0f;
 
-                if (yn >= t2 && yn <= t1 && lift > 0.004f)
+                if (yn >= t2 && yn <= t1 && l2 > l1 + 0.004f)
                 {
                     const float span = t1 - t2 > 0.01f ? t1 - t2 : 0.01f;
-                    intensity = (0.055f + 0.16f * lift)
+                    intensity = (0.055f + 0.16f * (l2 - l1))
                                 * (0.72f + 0.28f * sinf (juce::MathConstants<float>::pi * (yn - t2) / span));
                 }
 

@@ -259,6 +259,31 @@ TEST_F (MassDisplayAnalysisTest, GlowAlphaStopsAtItsCaps)
     EXPECT_EQ (maxAlpha (probe->addedGlow()), 87);
 }
 
+TEST_F (MassDisplayAnalysisTest, AddedGlowFadesPixelByPixelOnceTheAddedBassStops)
+{
+    auto input = [] (long long i) { return vexotest::sine (60.0, 48000.0, (int) i, 0.5f); };
+    auto withSub = [] (long long i)
+    { return vexotest::sine (60.0, 48000.0, (int) i, 0.5f) + vexotest::sine (40.0, 48000.0, (int) i, 0.8f); };
+    feed (1600 * 30, input, withSub);
+    // Output equal to input: the added bands decay to nothing, and with them
+    // every pixel's new intensity.
+    feed (1600 * 25, input, input);
+
+    const auto before = probe->addedGlow().createCopy();
+    feed (1600, input, input);
+    const auto& after = probe->addedGlow();
+
+    int fading = 0;
+    for (int y = 0; y < 72; ++y)
+        for (int x = 0; x < 176; ++x)
+        {
+            const int old = before.getPixelAt (x, y).getAlpha();
+            ASSERT_EQ ((int) after.getPixelAt (x, y).getAlpha(), (int) std::lround (0.92 * old)) << x << ", " << y;
+            fading += old > 6 ? 1 : 0;
+        }
+    EXPECT_GT (fading, 100) << "the shimmer had not faded out yet";
+}
+
 TEST_F (MassDisplayAnalysisTest, SteadyFiftyHertzAddedToneLandsInTheNearestBand)
 {
     int nearest = 0;
