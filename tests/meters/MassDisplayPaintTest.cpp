@@ -228,7 +228,7 @@ TEST_F (MassDisplayPaintTest, RendersAtDefaultSizeForInspection)
     // The real engine on a bass line with some upper content, as the editor
     // would see it after about two seconds.
     vexotest::ProcessorHarness harness (48000.0, 512);
-    vexolund::MassDisplay live (*harness.processor);
+    auto live = std::make_unique<vexolund::MassDisplay> (*harness.processor);
     auto music = [] (long long i, int)
     {
         return vexotest::sine (82.0, 48000.0, (int) i, 0.35f) + vexotest::sine (41.0, 48000.0, (int) i, 0.15f)
@@ -238,10 +238,10 @@ TEST_F (MassDisplayPaintTest, RendersAtDefaultSizeForInspection)
     for (int tick = 0; tick < 60; ++tick)
     {
         harness.render (1600, music);
-        live.updateAnalysis();
+        live->updateAnalysis();
     }
 
-    vexotest::savePng (vexotest::render (live, 960, 302), "mass-display-960x302.png");
-    vexotest::savePng (vexotest::render (live, 1440, 453), "mass-display-1440x453.png");
+    vexotest::savePng (vexotest::render (*live, 960, 302), "mass-display-960x302.png");
+    vexotest::savePng (vexotest::render (*live, 1440, 453), "mass-display-1440x453.png");
 }
 } // namespace
