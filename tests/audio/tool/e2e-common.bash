@@ -1,0 +1,197 @@
+# Shared by the end-to-end scripts that run the real app (tests/audio/*.sh,
+# tests/faults/*.sh). Sourced, not run: CTest runs each script as
+#   bash <script> <path-to-app> <output-dir>
+#
+# Every run gets its own HOME, so its ~/.asoundrc and ~/.config never touch
+# the user's, and an ALSA configuration whose default device cannot be
+# opened, so no run ever reaches a real sound card. The test devices are
+# ALSA "file" PCMs over the clockless "null" device: capture reads a raw
+# float32 file, playback goes through a pipe into VexolundAudioTool's pacer,
+# which writes the recording at real-time speed.
+
+set -euo pipefail
+
+E2E_APP="$(readlink -f "$1")"
+E2E_OUTPUT_ROOT="$2"
+E2E_TOOL="$(dirname "$E2E_APP")/VexolundAudioTool"
+E2E_RATE=48000
+E2E_BLOCK=512
+E2E_INPUT_NAME="Vexolund Test Input"
+E2E_OUTPUT_NAME="Vexolund Test Output"
+
+E2E_APP_PID=""
+E2E_XVFB_PID=""
+E2E_FAILURES=0
+
+[ -x "$E2E_APP" ] || { echo "no app at $E2E_APP"; exit 1; }
+[ -x "$E2E_TOOL" ] || { echo "no VexolundAudioTool next to the app ($E2E_TOOL)"; exit 1; }
+
+e2e_fail() {
+    echo "FAIL: $*"
+    E2E_FAILURES=$((E2E_FAILURES + 1))
+}
+
+e2e_cleanup() {
+    if [ -n "$E2E_APP_PID" ] && kill -0 "$E2E_APP_PID" 2>/dev/null; then
+        kill -KILL "$E2E_APP_PID" 2>/dev/null || true
+    fi
+    if [ -n "$E2E_XVFB_PID" ] && kill -0 "$E2E_XVFB_PID" 2>/dev/null; then
+        kill -TERM "$E2E_XVFB_PID" 2>/dev/null || true
+    fi
+}
+trap e2e_cleanup EXIT
+
+# e2e_new_run <name>: a fresh folder with its own HOME; sets E2E_RUN.
+e2e_new_run() {
+    E2E_RUN="$E2E_OUTPUT_ROOT/e2e/$(basename "$0" .sh)/$1"
+    rm -rf "$E2E_RUN"
+    mkdir -p "$E2E_RUN/home/.config"
+    export HOME="$E2E_RUN/home"
+    unset XDG_CONFIG_HOME ALSA_CONFIG_PATH
+    echo "--- $1 (files in $E2E_RUN)"
+}
+
+# e2e_write_asoundrc <input.raw> <recording.raw>
+e2e_write_asoundrc() {
+    local bytes_per_second=$((E2E_RATE * 2 * 4))
+    cat > "$HOME/.asoundrc" <<EOF
+# Nothing reaches a sound card: the default device cannot be opened.
+pcm.!default { type hw card 99 }
+ctl.!default { type hw card 99 }
+
+pcm.vexolund_test_in {
+    type file
+    slave.pcm "null"
+    file "/dev/null"
+    infile "$1"
+    format "raw"
+    hint { show on description "$E2E_INPUT_NAME" }
+}
+
+pcm.vexolund_test_out {
+    type file
+    slave.pcm "null"
+    file "|exec '$E2E_TOOL' pace $bytes_per_second '$2'"
+    format "raw"
+    hint { show on description "$E2E_OUTPUT_NAME" }
+}
+
+# Listed like any device, but it cannot be opened.
+pcm.vexolund_broken {
+    type hw
+    card 98
+    hint { show on description "Vexolund Broken Device" }
+}
+EOF
+}
+
+# e2e_write_settings [filterState] [input name] [output name]
+e2e_write_settings() {
+    local state="${1:-}" input="${2:-$E2E_INPUT_NAME}" output="${3:-$E2E_OUTPUT_NAME}"
+    {
+        echo '<?xml version="1.0" encoding="UTF-8"?>'
+        echo ''
+        echo '<PROPERTIES>'
+        echo '  <VALUE name="audioSetup">'
+        echo "    <DEVICESETUP deviceType=\"ALSA\" audioOutputDeviceName=\"$output\" audioInputDeviceName=\"$input\""
+        echo "                 audioDeviceRate=\"$E2E_RATE\" audioDeviceBufferSize=\"$E2E_BLOCK\"/>"
+        echo '  </VALUE>'
+        echo '  <VALUE name="shouldMuteInput" val="0"/>'
+        if [ -n "$state" ]; then
+            echo "  <VALUE name=\"filterState\" val=\"$state\"/>"
+        fi
+        echo '</PROPERTIES>'
+    } > "$HOME/.config/Vexolund.settings"
+}
+
+e2e_settings_file() { echo "$HOME/.config/Vexolund.settings"; }
+
+# e2e_start_xvfb: a private X server; sets DISPLAY for the window runs.
+e2e_start_xvfb() {
+    local fifo="$E2E_RUN/xvfb-display"
+    rm -f "$fifo"
+    mkfifo "$fifo"
+    Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$fifo" >"$E2E_RUN/xvfb.log" 2>&1 &
+    E2E_XVFB_PID=$!
+    local number
+    read -r -t 20 number <"$fifo" || { echo "Xvfb did not start"; cat "$E2E_RUN/xvfb.log"; exit 1; }
+    rm -f "$fifo"
+    export E2E_DISPLAY=":$number"
+}
+
+e2e_stop_xvfb() {
+    if [ -n "$E2E_XVFB_PID" ]; then
+        kill -TERM "$E2E_XVFB_PID" 2>/dev/null || true
+        wait "$E2E_XVFB_PID" 2>/dev/null || true
+        E2E_XVFB_PID=""
+    fi
+}
+
+# e2e_start_app headless|window
+e2e_start_app() {
+    if [ "$1" = window ]; then
+        DISPLAY="$E2E_DISPLAY" "$E2E_APP" >"$E2E_RUN/app.log" 2>&1 &
+    else
+        env -u DISPLAY -u WAYLAND_DISPLAY "$E2E_APP" >"$E2E_RUN/app.log" 2>&1 &
+    fi
+    E2E_APP_PID=$!
+}
+
+# e2e_wait_for_size <file> <bytes> <timeout seconds>: 0 once the file holds
+# that many bytes, 1 on timeout or when the app has gone.
+e2e_wait_for_size() {
+    local deadline=$((SECONDS + $3))
+    while [ $SECONDS -lt $deadline ]; do
+        if [ -f "$1" ] && [ "$(stat -c %s "$1")" -ge "$2" ]; then
+            return 0
+        fi
+        kill -0 "$E2E_APP_PID" 2>/dev/null || return 1
+        sleep 0.2
+    done
+    return 1
+}
+
+# e2e_file_size <file>: its size in bytes, 0 when missing.
+e2e_file_size() { if [ -f "$1" ]; then stat -c %s "$1"; else echo 0; fi; }
+
+# e2e_expect_running: the app is still there.
+e2e_expect_running() {
+    if ! kill -0 "$E2E_APP_PID" 2>/dev/null; then
+        e2e_fail "the app is no longer running ($*)"
+        return 1
+    fi
+}
+
+# e2e_stop_app: SIGINT, then the app must exit by itself with status 0.
+e2e_stop_app() {
+    local status=0 waited=0
+    kill -INT "$E2E_APP_PID" 2>/dev/null || true
+    while kill -0 "$E2E_APP_PID" 2>/dev/null && [ $waited -lt 150 ]; do
+        sleep 0.2
+        waited=$((waited + 1))
+    done
+    if kill -0 "$E2E_APP_PID" 2>/dev/null; then
+        e2e_fail "the app did not exit within 30 s of SIGINT"
+        kill -KILL "$E2E_APP_PID" 2>/dev/null || true
+    fi
+    wait "$E2E_APP_PID" || status=$?
+    E2E_APP_PID=""
+    if [ "$status" -ne 0 ]; then
+        e2e_fail "the app exited with status $status after SIGINT"
+        echo "app log:"
+        sed 's/^/    /' "$E2E_RUN/app.log"
+    fi
+}
+
+# e2e_settings_value <name>: the val of one VALUE of the settings file.
+e2e_settings_value() {
+    sed -n "s/.*<VALUE name=\"$1\" val=\"\([^\"]*\)\".*/\1/p" "$(e2e_settings_file)"
+}
+
+e2e_finish() {
+    if [ "$E2E_FAILURES" -ne 0 ]; then
+        echo "$E2E_FAILURES check(s) failed"
+        exit 1
+    fi
+    echo "all checks passed"
+}
