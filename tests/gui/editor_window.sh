@@ -1,0 +1,329 @@
+#!/usr/bin/env bash
+# The real window: starts the standalone app on a private X server with a
+# temporary HOME and works the panel with the mouse and keyboard as a person
+# would. After each step it checks what can be seen from outside: pixels of a
+# screenshot where a value shows, preset files, and the settings file that
+# the app writes when its window is closed.
+#
+# Usage: editor_window.sh <path-to-Vexolund> <output-dir>
+# Screenshots go to <output-dir>/gui-editor/.
+
+set -euo pipefail
+
+APP="$(readlink -f "$1")"
+OUT="$2/gui-editor"
+mkdir -p "$OUT"
+rm -f "$OUT"/*.png
+
+for tool in Xvfb xdotool import convert python3; do
+    command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 0; }
+done
+
+WORK="$(mktemp -d /tmp/vexolund-gui.XXXXXX)"
+export HOME="$WORK/home"
+unset XDG_CONFIG_HOME
+mkdir -p "$HOME"
+SETTINGS="$HOME/.config/Vexolund.settings"
+PRESETS="$HOME/.config/Vexolund/Presets"
+
+XVFB_PID=""
+APP_PID=""
+cleanup() {
+    [ -n "$APP_PID" ] && kill "$APP_PID" 2>/dev/null && wait "$APP_PID" 2>/dev/null
+    [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null && wait "$XVFB_PID" 2>/dev/null
+    rm -rf "$WORK"
+}
+trap cleanup EXIT
+
+FAILURES=0
+fail() { echo "FAIL: $*"; FAILURES=$((FAILURES + 1)); }
+pass() { echo "ok:   $*"; }
+check() { # check <description> <command...>
+    local what="$1"; shift
+    if "$@"; then pass "$what"; else fail "$what"; fi
+}
+
+#------------------------------------------------------------------------------
+# A private X server on the first free display from :90 up.
+n=90
+while :; do
+    if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then
+        Xvfb ":$n" -screen 0 2560x1600x24 -nolisten tcp >"$WORK/xvfb.log" 2>&1 &
+        XVFB_PID=$!
+        for _ in $(seq 50); do
+            DISPLAY=":$n" xdotool getdisplaygeometry >/dev/null 2>&1 && break
+            kill -0 "$XVFB_PID" 2>/dev/null || break
+            sleep 0.1
+        done
+        if DISPLAY=":$n" xdotool getdisplaygeometry >/dev/null 2>&1; then break; fi
+        kill "$XVFB_PID" 2>/dev/null || true
+        XVFB_PID=""
+    fi
+    n=$((n + 1))
+    [ "$n" -lt 200 ] || { echo "no free X display"; exit 1; }
+done
+export DISPLAY=":$n"
+echo "display $DISPLAY, home $HOME"
+
+"$APP" >"$WORK/app.log" 2>&1 &
+APP_PID=$!
+
+WIN=""
+for _ in $(seq 100); do
+    WIN="$(xdotool search --onlyvisible --name '^Vexolund$' 2>/dev/null | head -1 || true)"
+    [ -n "$WIN" ] && break
+    sleep 0.1
+done
+[ -n "$WIN" ] || { echo "the window did not appear"; cat "$WORK/app.log"; exit 1; }
+xdotool windowmove "$WIN" 0 0
+sleep 1
+
+#------------------------------------------------------------------------------
+# Geometry. The editor fills the window below JUCE's title bar and the
+# "Audio input is muted" strip, inside a 4 px border; it is always 16:9.
+EX=0 EY=0 EW=0 EH=0 WX=0 WY=0 WW=0 WH=0
+measure() {
+    local X Y WIDTH HEIGHT SCREEN
+    eval "$(xdotool getwindowgeometry --shell "$WIN")"
+    WX=$X WY=$Y WW=$WIDTH WH=$HEIGHT
+    EW=$((WW - 8))
+    EH=$((EW * 9 / 16))
+    EX=$((WX + 4))
+    EY=$((WY + WH - 4 - EH))
+}
+
+# Design coordinates (laid out at 1280 x 720) to screen coordinates.
+scr() { python3 -c "s=$EW/1280; print(round($EX+$1*s), round($EY+$2*s))"; }
+move() { xdotool mousemove $(scr "$1" "$2"); }
+click() { move "$1" "$2"; sleep 0.1; xdotool click 1; sleep 0.4; }
+
+SHOT="$WORK/shot.png"
+shot() { # shot [name]: the whole window; kept in the output dir when named
+    sleep 0.3
+    import -window root "$SHOT"
+    if [ $# -gt 0 ]; then
+        convert "$SHOT" -crop "${WW}x${WH}+${WX}+${WY}" +repage "$OUT/$1.png"
+    fi
+}
+
+# "r g b" of an editor pixel (editor pixel coordinates at the current size).
+pixel() {
+    convert "$SHOT" -format "%[fx:int(255*p{$((EX + $1)),$((EY + $2))}.r+0.5)] %[fx:int(255*p{$((EX + $1)),$((EY + $2))}.g+0.5)] %[fx:int(255*p{$((EX + $1)),$((EY + $2))}.b+0.5)]" info:
+}
+is_colour() { # is_colour x y r g b tolerance
+    local p; p=($(pixel "$1" "$2"))
+    local d0=$((p[0] - $3)) d1=$((p[1] - $4)) d2=$((p[2] - $5))
+    [ ${d0#-} -le "$6" ] && [ ${d1#-} -le "$6" ] && [ ${d2#-} -le "$6" ]
+}
+# Highest blue in an editor rectangle: the value colour of a knob's label
+# (blue 0xE4) stands above the brass of its name (blue 0xA3).
+max_blue() {
+    convert "$SHOT" -crop "$3x$4+$((EX + $1))+$((EY + $2))" +repage -channel B -separate -format "%[fx:int(255*maxima+0.5)]" info:
+}
+
+# Knob centres at 1280 x 720, and the point on the lit-tick ring of tick i
+# (0..24; tick 12 is at twelve o'clock, lit from 50 %).
+declare -A KNOB_X=([depth]=139 [weight]=361 [bite]=583 [movement]=805)
+KNOB_Y=558
+tick_lit() { # tick_lit knob i
+    local xy; xy=($(python3 -c "
+import math
+r = 0.39 * 164 + 15 - (3.5 if $2 % 4 == 0 else 2)
+a = 1.2 * math.pi + $2 * 1.6 * math.pi / 24
+print(round(${KNOB_X[$1]} + r * math.sin(a) - 0.5), round($KNOB_Y - r * math.cos(a) - 0.5))"))
+    local p; p=($(pixel "${xy[0]}" "${xy[1]}"))
+    [ "${p[2]}" -gt 170 ] && [ "${p[0]}" -lt 130 ]
+}
+tick_unlit() { ! tick_lit "$@"; }
+
+# Switch lamps at 1280 x 720: amber when on.
+declare -A SWITCH_X=([monoLows]=948 [follow]=1013 [drive]=1078 [killTrench]=1143)
+lamp_on() { local p; p=($(pixel "${SWITCH_X[$1]}" 494)); [ "${p[0]}" -gt 200 ] && [ "${p[1]}" -gt 140 ]; }
+lamp_off() { local p; p=($(pixel "${SWITCH_X[$1]}" 494)); [ "${p[0]}" -lt 60 ]; }
+
+# The amber preset face between two scan lines, as a check that the editor
+# is where the geometry says and drawn at the current size.
+face_ok() {
+    python3 - "$EW" <<'EOF' >"$WORK/face"
+import sys
+w = int(sys.argv[1]); s = w / 1280
+step = max(1, round(4 * s))
+print(int(0.39 * w) + 2 * step + 1 + (1 if step > 3 else 0), int(30 * s))
+EOF
+    is_colour $(cat "$WORK/face") 255 181 72 3
+}
+
+# Parameters of a state tree in XML text, from a preset file or the host
+# state that the settings file keeps under "filterState".
+params_of_file() { python3 - "$1" <<'EOF'
+import re, sys
+text = open(sys.argv[1], encoding="utf-8").read()
+print(" ".join(f"{k}={v}" for k, v in re.findall(r'<PARAM id="(\w+)" value="([^"]*)"', text)))
+EOF
+}
+host_state() { python3 - "$SETTINGS" <<'EOF'
+import re, sys, xml.etree.ElementTree as ET
+# JUCE's own text form of bytes: the byte count, a dot, then 6-bit groups in
+# JUCE's alphabet, least significant bits first.
+alphabet = ".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+"
+value = ET.parse(sys.argv[1]).getroot().find("VALUE[@name='filterState']").get("val")
+count, digits = value.split(".", 1)
+bits = 0
+for i, c in enumerate(digits):
+    bits |= alphabet.index(c) << (6 * i)
+data = (bits & ((1 << (8 * int(count))) - 1)).to_bytes(int(count), "little")
+text = data[8:].split(b"\0", 1)[0].decode("utf-8")  # after the binary-XML header
+root = ET.fromstring(text)
+print("currentPreset=" + root.get("currentPreset", "").replace(" ", "_"),
+      " ".join(f"{p.get('id')}={p.get('value')}" for p in root.iter("PARAM")))
+EOF
+}
+param() { # param <name> <"k=v k=v ..."> : the value of one parameter
+    local kv
+    for kv in $2; do [ "${kv%%=*}" = "$1" ] && { echo "${kv#*=}"; return; }; done
+}
+near() { python3 -c "import sys; sys.exit(0 if abs(float('$1') - float('$2')) <= float('${3:-0.0005}') else 1)"; }
+above() { python3 -c "import sys; sys.exit(0 if float('$1') > float('$2') else 1)"; }
+
+# Picks item index i (from 0) of the preset menu: the window named "menu"
+# that opens below the "..." button, its items evenly stacked.
+pick_menu_item() { # pick_menu_item index count
+    click 1107 45
+    local menu=""
+    for _ in $(seq 30); do
+        menu="$(xdotool search --onlyvisible --name '^menu$' 2>/dev/null | head -1 || true)"
+        [ -n "$menu" ] && break
+        sleep 0.1
+    done
+    [ -n "$menu" ] || { fail "the preset menu opened"; return; }
+    local X Y WIDTH HEIGHT SCREEN
+    eval "$(xdotool getwindowgeometry --shell "$menu")"
+    shot menu-open
+    xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT * (2 * $1 + 1) / (2 * $2)))
+    sleep 0.2
+    xdotool click 1
+    sleep 0.5
+}
+
+#------------------------------------------------------------------------------
+measure
+echo "window ${WW}x${WH} at $WX,$WY; editor ${EW}x${EH} at $EX,$EY"
+check "the editor opens at 1280 x 720" [ "$EW" -eq 1280 ]
+shot panel-1280
+check "preset face where the layout puts it" face_ok
+check "DEEP FOUNDATION: DEPTH at 45 % lights tick 8, not 12" eval 'tick_lit depth 8 && tick_unlit depth 12'
+check "DEEP FOUNDATION: MONO LOWS and FOLLOW on, DRIVE off" eval 'lamp_on monoLows && lamp_on follow && lamp_off drive'
+check "knob labels show their names in brass" [ "$(max_blue 48 659 182 16)" -le 175 ]
+
+# ">" steps to the second factory preset.
+click 919 45
+shot
+check "\">\": BASS GLUE's DEPTH (28 %) and WEIGHT (48 %) below tick 8 and 12" \
+    eval 'tick_unlit depth 8 && tick_unlit weight 12'
+
+# Drag DEPTH upwards; the pointer stays on the knob after the release.
+move 139 558
+xdotool mousedown 1
+for dy in $(seq 8 8 96); do move 139 $((558 - dy)); sleep 0.03; done
+xdotool mouseup 1
+shot depth-dragged
+check "DEPTH dragged up past 50 %" tick_lit depth 12
+check "DEPTH's label shows its value while hovered" [ "$(max_blue 48 659 182 16)" -ge 200 ]
+move 640 300
+sleep 1.4
+shot
+check "DEPTH's name is back a second after the release" [ "$(max_blue 48 659 182 16)" -le 175 ]
+
+# Double-click WEIGHT, type 50 and Return.
+move 361 558
+sleep 0.2
+xdotool click --repeat 2 --delay 80 1
+shot weight-entry
+check "the entry field opens over WEIGHT's label" is_colour 276 667 5 15 16 4
+xdotool type --delay 60 50
+xdotool key Return
+shot
+check "WEIGHT typed to 50 % lights tick 12" tick_lit weight 12
+check "the entry field is closed" eval '! is_colour 276 667 5 15 16 4'
+check "WEIGHT's label shows its value while hovered" [ "$(max_blue 270 659 182 16)" -ge 200 ]
+move 640 300
+
+# Toggle DRIVE.
+click 1078 536
+shot
+check "DRIVE switched on" lamp_on drive
+
+# SAVE writes the current preset's file.
+click 983 45
+SAVED="$PRESETS/Factory/02 Bass Glue.xml"
+check "SAVE writes Factory/02 Bass Glue.xml" [ -f "$SAVED" ]
+if [ -f "$SAVED" ]; then
+    values="$(params_of_file "$SAVED")"
+    echo "      saved: $values"
+    check "saved WEIGHT is 0.5" near "$(param body "$values")" 0.5
+    check "saved DRIVE is on" near "$(param drive "$values")" 1
+    check "saved DEPTH is the dragged value" above "$(param sub "$values")" 0.5
+    check "saved OUTPUT is Bass Glue's -1 dB" near "$(param output "$values")" -1
+fi
+
+# The "..." menu: the saved file adds no entry; pick Small Speaker.
+pick_menu_item 2 4
+shot small-speaker
+check "menu: SMALL SPEAKER has DRIVE and KILL TRENCH on, FOLLOW off" \
+    eval 'lamp_on drive && lamp_on killTrench && lamp_off follow'
+check "menu: SMALL SPEAKER's DEPTH 8 % and WEIGHT 62 %" eval 'tick_unlit depth 4 && tick_lit weight 12'
+
+# Bass Glue from the menu now loads the saved file.
+pick_menu_item 1 4
+shot
+check "menu: Bass Glue loads the saved file (DRIVE on, WEIGHT 50 %, DEPTH high)" \
+    eval 'lamp_on drive && lamp_off killTrench && tick_lit weight 12 && tick_lit depth 12'
+
+# Resize with the corner handle: up to the largest size, then the smallest.
+drag_corner_to() { # drag_corner_to <editor width>
+    local from_x=$((EX + EW - 5)) from_y=$((EY + EH - 5))
+    local dx=$(($1 - EW)) dy=$((($1 - EW) * 9 / 16))
+    xdotool mousemove "$from_x" "$from_y" mousedown 1
+    for i in 1 2 3 4 5 6 7 8 9 10; do
+        xdotool mousemove $((from_x + dx * i / 10)) $((from_y + dy * i / 10))
+        sleep 0.04
+    done
+    xdotool mouseup 1
+    sleep 0.8
+    measure
+}
+drag_corner_to 1920
+shot panel-1920
+check "resized to 1920 x 1080" eval '[ "$EW" -eq 1920 ] && [ "$EH" -eq 1080 ]'
+check "preset face at 1920" face_ok
+drag_corner_to 900
+shot panel-960
+check "the smallest size is 960 x 540" eval '[ "$EW" -eq 960 ] && [ "$EH" -eq 540 ]'
+check "preset face at 960" face_ok
+
+# Close with the title bar's close button: the app stores its state and quits.
+xdotool mousemove $((WX + WW - 20)) $((WY + 16)) click 1
+for _ in $(seq 100); do kill -0 "$APP_PID" 2>/dev/null || break; sleep 0.1; done
+if kill -0 "$APP_PID" 2>/dev/null; then
+    fail "the app quits on the close button"
+else
+    pass "the app quits on the close button"
+    APP_PID=""
+fi
+check "the settings file is written" [ -f "$SETTINGS" ]
+if [ -f "$SETTINGS" ]; then
+    state="$(host_state)"
+    echo "      stored: $state"
+    check "stored preset is Factory/02 Bass Glue" [ "$(param currentPreset "$state")" = "Factory/02_Bass_Glue" ]
+    check "stored WEIGHT is 0.5" near "$(param body "$state")" 0.5
+    check "stored DRIVE is on, KILL TRENCH off" eval 'near "$(param drive "$state")" 1 && near "$(param killTrench "$state")" 0'
+    check "stored window position" grep -q 'name="windowX" val="0"' "$SETTINGS"
+fi
+
+echo "screenshots: $OUT"
+ls "$OUT"
+if [ "$FAILURES" -gt 0 ]; then
+    echo "$FAILURES check(s) failed"
+    exit 1
+fi
+echo "all checks passed"
