@@ -131,17 +131,25 @@ TEST_F (PanelPaintingTest, FixedAndScaledElementsAtEverySize)
 
 TEST_F (PanelPaintingTest, SpeckleIsTheSameOnEveryPaint)
 {
-    const auto first = render();
-    const auto second = render();
-    EXPECT_EQ (differingPixels (first, second), 0);
+    for (const auto size : editorSizes())
+    {
+        SCOPED_TRACE (sizeName (size));
+        editor->setSize (size.x, size.y);
+        const auto first = render();
+        const auto second = render();
+        EXPECT_EQ (differingPixels (first, second), 0);
 
-    // A partial repaint of bare chassis (between the display and the knob
-    // row) draws the same dots as a full one; the outermost pixels of the
-    // part can differ by rounding at the clip's edge.
-    const juce::Rectangle<int> area { 30, 448, 860, 18 };
-    const auto part = editor->createComponentSnapshot (area, true, 1.0f);
-    const auto inner = juce::Rectangle<int> (1, 1, area.getWidth() - 2, area.getHeight() - 2);
-    EXPECT_EQ (differingPixels (part.getClippedImage (inner), first.getClippedImage (inner + area.getPosition())), 0);
+        // A partial repaint of bare chassis, between the display and the
+        // knob row, draws the same dots as a full one. The outermost pixels
+        // of the part can differ by rounding at the clip's edge.
+        const int top = child ("massDisplay").getBottom() + 1;
+        const auto area =
+            juce::Rectangle<int> (30, top, child ("monoLowsButton").getX() - 80, child ("depthKnob").getY() - 1 - top);
+        const auto part = editor->createComponentSnapshot (area, true, 1.0f);
+        const auto inner = juce::Rectangle<int> (1, 1, area.getWidth() - 2, area.getHeight() - 2);
+        EXPECT_EQ (differingPixels (part.getClippedImage (inner), first.getClippedImage (inner + area.getPosition())),
+                   0);
+    }
 }
 
 TEST_F (OverlayTest, KnobInPreciseEntryKeepsItsMarksAndLosesItsLabel)
