@@ -24,22 +24,28 @@ vexolund_add_core_library(VexolundCoreTsan
     COMPILE_OPTIONS ${VEXOLUND_TSAN_FLAGS}
     LINK_OPTIONS -fsanitize=thread)
 
-# halt_on_error: the first race ends the run with a non-zero status, so a
-# race cannot hide behind a passing assertion.
-vexolund_add_test_suite(threads VexolundCoreTsan _tsan
-    "TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=${CMAKE_SOURCE_DIR}/tests/threads/tsan.supp")
+# The runtimes' options (halt on the first report, ASan's container checks
+# off against the uninstrumented JUCE, ...) are compiled into each sanitizer
+# executable rather than set through CTest, so that running one by hand
+# behaves the same.
+function(vexolund_add_sanitizer_suite folder core suffix)
+    vexolund_add_test_suite(${folder} ${core} ${suffix})
+    set(target "VexolundTests_${folder}${suffix}")
+    if(TARGET ${target})
+        target_sources(${target} PRIVATE "${CMAKE_SOURCE_DIR}/tests/threads/sanitizer/SanitizerOptions.cpp")
+        target_compile_definitions(${target} PRIVATE
+            VEXOLUND_TSAN_SUPPRESSIONS="${CMAKE_SOURCE_DIR}/tests/threads/tsan.supp")
+    endif()
+endfunction()
+
+vexolund_add_sanitizer_suite(threads VexolundCoreTsan _tsan)
 
 # AddressSanitizer + UndefinedBehaviorSanitizer.
 vexolund_add_core_library(VexolundCoreAsan
     COMPILE_OPTIONS ${VEXOLUND_ASAN_FLAGS}
     LINK_OPTIONS -fsanitize=address,undefined)
 
-# The uninstrumented JUCE fills std::vector and friends without ASan's
-# container annotations, which the instrumented side would misread as
-# overflows; everything else ASan checks stays on.
-set(VEXOLUND_ASAN_SUITES processor presets meters faults threads)
+set(VEXOLUND_ASAN_SUITES processor presets meters editor lookandfeel faults threads)
 foreach(suite IN LISTS VEXOLUND_ASAN_SUITES)
-    vexolund_add_test_suite(${suite} VexolundCoreAsan _asan
-        "ASAN_OPTIONS=detect_container_overflow=0:detect_leaks=1:abort_on_error=1"
-        "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+    vexolund_add_sanitizer_suite(${suite} VexolundCoreAsan _asan)
 endforeach()

@@ -11,6 +11,9 @@
 //   pace <bytes-per-second> <out.raw>
 //       copies standard input to the file no faster than the given rate;
 //       ALSA's null device has no clock, so this paces the app to real time.
+//   check <out.raw>
+//       checks that every recorded sample is finite and within +-16, and
+//       that some of them are not silent.
 //   compare <in.raw> <out.raw> <rate> [--state <base64>]
 //       renders the input offline through VexolundAudioProcessor (with the
 //       given host state, if any), aligns the app's recording to it and
@@ -450,11 +453,33 @@ int compare (const CompareOptions& options)
     return ok ? 0 : 1;
 }
 
+int check (const std::string& path)
+{
+    const auto recorded = readFrames (path);
+    if (! recorded)
+    {
+        std::cout << "FAIL: cannot read " << path << "\n";
+        return 1;
+    }
+    long long bad = 0, nonZero = 0;
+    for (float v : *recorded)
+    {
+        if (! std::isfinite (v) || std::abs (v) > 16.0f)
+            ++bad;
+        if (v != 0.0f)
+            ++nonZero;
+    }
+    std::cout << numFrames (*recorded) << " frames, " << nonZero << " samples not silent, " << bad
+              << " not finite or beyond +-16\n";
+    return bad == 0 && nonZero > 0 ? 0 : 1;
+}
+
 int usage()
 {
     std::cerr << "usage: VexolundAudioTool generate <in.raw> <rate>\n"
                  "       VexolundAudioTool state [id=value ...]\n"
                  "       VexolundAudioTool pace <bytes-per-second> <out.raw>\n"
+                 "       VexolundAudioTool check <out.raw>\n"
                  "       VexolundAudioTool compare <in.raw> <out.raw> <rate> [--state <base64>]\n";
     return 2;
 }
@@ -469,6 +494,8 @@ int main (int argc, char** argv)
     // Pacing runs inside ALSA's pipe while the app plays: keep it free of JUCE.
     if (command == "pace" && argc == 4)
         return pace (std::atof (argv[2]), argv[3]);
+    if (command == "check" && argc == 3)
+        return check (argv[2]);
     if (command == "generate" && argc == 4)
         return generate (argv[2], std::atof (argv[3]));
 
