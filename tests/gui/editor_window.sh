@@ -99,7 +99,7 @@ click() { move "$1" "$2"; sleep 0.1; xdotool click 1; sleep 0.4; }
 
 SHOT="$WORK/shot.png"
 shot() { # shot [name]: the whole window; kept in the output dir when named
-    sleep 0.3
+    sleep 0.6 # lets the app catch up with the input and its 33 ms repaints
     import -window root "$SHOT"
     if [ $# -gt 0 ]; then
         convert "$SHOT" -crop "${WW}x${WH}+${WX}+${WY}" +repage "$OUT/$1.png"
@@ -190,7 +190,7 @@ above() { python3 -c "import sys; sys.exit(0 if float('$1') > float('$2') else 1
 pick_menu_item() { # pick_menu_item index count
     click 1107 45
     local menu=""
-    for _ in $(seq 30); do
+    for _ in $(seq 60); do
         menu="$(xdotool search --onlyvisible --name '^menu$' 2>/dev/null | head -1 || true)"
         [ -n "$menu" ] && break
         sleep 0.1
