@@ -31,6 +31,30 @@ bool displayIsAvailable()
     return juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr;
 }
 
+// JUCE's plug-in holder decodes "filterState" with MemoryBlock::fromBase64Encoding,
+// which allocates whatever byte count the text announces before its dot: a
+// damaged settings file ("-5.AAAA", "99999999999.AAAA") would abort the app
+// or claim gigabytes at start-up. A value whose announced size is not a
+// positive count that its own text could hold is not a host state; drop it
+// before the holder reads it.
+void dropImplausibleFilterState (juce::PropertiesFile& settings)
+{
+    const auto text = settings.getValue ("filterState");
+    if (text.isEmpty())
+        return;
+
+    const int dot = text.indexOfChar ('.');
+    const auto count = text.substring (0, juce::jmax (0, dot));
+    const auto payloadChars = (juce::int64) (text.length() - dot - 1);
+
+    const bool plausible = dot > 0 && count.length() <= 10 && count.containsOnly ("0123456789")
+                           && count.getLargeIntValue() > 0
+                           && count.getLargeIntValue() * 8 <= payloadChars * 6 + 7;
+
+    if (! plausible)
+        settings.removeValue ("filterState");
+}
+
 class VexolundStandaloneApp final : public juce::JUCEApplication
 {
 public:
@@ -53,6 +77,15 @@ public:
 
     void initialise (const juce::String&) override
     {
+        if (auto* settings = appProperties.getUserSettings())
+        {
+            // The "common" settings that JUCE offers as a fallback resolve to
+            // this very file here ("~/.config" is absolute), so falling back
+            // would only bring back values just removed from the user copy.
+            settings->setFallbackPropertySet (nullptr);
+            dropImplausibleFilterState (*settings);
+        }
+
         if (displayIsAvailable())
         {
             mainWindow = std::make_unique<juce::StandaloneFilterWindow> (

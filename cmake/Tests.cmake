@@ -9,6 +9,8 @@ add_library(VexolundTestSupport INTERFACE)
 target_include_directories(VexolundTestSupport INTERFACE "${CMAKE_SOURCE_DIR}/tests")
 
 # Adds the suite of one tests/ folder, linked against the given core library.
+# (Discovered tests keep a single label on this CMake, so the label is the
+# suite's name.)
 function(vexolund_add_test_suite folder core suffix)
     file(GLOB suite_sources CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/tests/${folder}/*.cpp")
     if(NOT suite_sources)
@@ -25,7 +27,7 @@ function(vexolund_add_test_suite folder core suffix)
     gtest_discover_tests(${target}
         TEST_PREFIX "${folder}${suffix}."
         DISCOVERY_TIMEOUT 60
-        PROPERTIES LABELS "unit;${folder}${suffix}" ENVIRONMENT "${ARGN}")
+        PROPERTIES LABELS "${folder}${suffix}")
 endfunction()
 
 file(MAKE_DIRECTORY "${CMAKE_BINARY_DIR}/test-output")
