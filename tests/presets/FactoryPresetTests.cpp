@@ -1,6 +1,6 @@
 // Factory presets, display names and the modified marker.
 
-#include "support/TestHelpers.h"
+#include "PresetTestFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -8,27 +8,8 @@ namespace
 {
 using namespace vexolund;
 
-class FactoryPresetTest : public ::testing::Test
+class FactoryPresetTest : public vexotest::ProcessorStateTest
 {
-protected:
-    float value (const char* id) const { return processor.apvts.getRawParameterValue (id)->load(); }
-
-    void set (const char* id, float v)
-    {
-        auto* p = processor.apvts.getParameter (id);
-        p->setValueNotifyingHost (p->convertTo0to1 (v));
-    }
-
-    juce::MemoryBlock hostState()
-    {
-        juce::MemoryBlock block;
-        processor.getStateInformation (block);
-        return block;
-    }
-
-    vexotest::ScopedTempHome home;
-    VexolundAudioProcessor processor;
-    VexolundPresetManager& presets = processor.presetManager;
 };
 
 TEST_F (FactoryPresetTest, NewProcessorStartsOnFirstFactoryPresetUnmodified)

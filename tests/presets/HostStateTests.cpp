@@ -1,7 +1,7 @@
 // Host state: the bytes that getStateInformation writes and the ways
 // setStateInformation accepts or refuses them.
 
-#include "support/TestHelpers.h"
+#include "PresetTestFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -27,23 +27,10 @@ juce::MemoryBlock wrap (const std::string& text, juce::int64 declaredLength, juc
 
 juce::MemoryBlock wrap (const std::string& text) { return wrap (text, (juce::int64) text.size()); }
 
-class HostStateTest : public ::testing::Test
+class HostStateTest : public vexotest::ProcessorStateTest
 {
 protected:
-    float value (const char* id) const { return processor.apvts.getRawParameterValue (id)->load(); }
-
-    void set (const char* id, float v)
-    {
-        auto* p = processor.apvts.getParameter (id);
-        p->setValueNotifyingHost (p->convertTo0to1 (v));
-    }
-
-    juce::MemoryBlock save()
-    {
-        juce::MemoryBlock block;
-        processor.getStateInformation (block);
-        return block;
-    }
+    juce::MemoryBlock save() { return hostState(); }
 
     void restore (const juce::MemoryBlock& block)
     {
@@ -54,10 +41,6 @@ protected:
     {
         return juce::String::fromUTF8 (static_cast<const char*> (block.getData()) + 8, (int) block.getSize() - 9);
     }
-
-    vexotest::ScopedTempHome home;
-    VexolundAudioProcessor processor;
-    VexolundPresetManager& presets = processor.presetManager;
 };
 
 TEST_F (HostStateTest, FreshStateHasTheWrapperLayoutAndOneLineOfXml)

@@ -1,7 +1,7 @@
 // User preset files: the list, loading by name, saving, and keeping every
 // file access inside the preset folder.
 
-#include "support/TestHelpers.h"
+#include "PresetTestFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -32,24 +32,9 @@ void writeFile (const juce::File& file, const juce::String& text)
     ASSERT_TRUE (file.replaceWithText (text, false, false, nullptr)) << file.getFullPathName();
 }
 
-class UserPresetTest : public ::testing::Test
+class UserPresetTest : public vexotest::ProcessorStateTest
 {
 protected:
-    float value (const char* id) const { return processor.apvts.getRawParameterValue (id)->load(); }
-
-    void set (const char* id, float v)
-    {
-        auto* p = processor.apvts.getParameter (id);
-        p->setValueNotifyingHost (p->convertTo0to1 (v));
-    }
-
-    juce::MemoryBlock hostState()
-    {
-        juce::MemoryBlock block;
-        processor.getStateInformation (block);
-        return block;
-    }
-
     juce::File folder() const { return home.presetFolder(); }
 
     // Every file below the temporary home, links not followed, so that a
@@ -63,10 +48,6 @@ protected:
         paths.sort (false);
         return paths;
     }
-
-    vexotest::ScopedTempHome home;
-    VexolundAudioProcessor processor;
-    VexolundPresetManager& presets = processor.presetManager;
 };
 
 //==============================================================================
