@@ -2,25 +2,23 @@
 # Without an X display the app runs headless: it opens the audio device,
 # keeps processing until interrupted, and exits 0 on SIGINT without storing
 # the host state (only a quit request stores it).
-set -uo pipefail
-app="$1"
-source "$(dirname "$0")/../support/e2e-common.sh"
-e2e_setup
+source "$(dirname "$0")/../support/e2e-common.bash"
 
-env -u DISPLAY HOME="$E2E_HOME" XDG_CONFIG_HOME= "$app" >"$E2E_HOME/app.log" 2>&1 &
-pid=$!
-E2E_PIDS+=("$pid")
+e2e_new_run headless
+input="$E2E_RUN/input.raw"
+recording="$E2E_RUN/recording.raw"
+"$E2E_TOOL" generate "$input" "$E2E_RATE"
+e2e_write_asoundrc "$input" "$recording"
+e2e_write_settings
 
-sleep 3
-kill -0 "$pid" 2>/dev/null || e2e_fail "the app did not keep running headless: $(cat "$E2E_HOME/app.log")"
+e2e_start_app headless
+e2e_wait_for_size "$recording" $((E2E_RATE * 8)) 30 || e2e_fail "no audio came through headless"
+e2e_expect_running "headless"
+e2e_stop_app
 
-kill -INT "$pid"
-e2e_wait_exit "$pid" 20 || e2e_fail "the app did not exit after SIGINT"
-[ "$E2E_STATUS" = "0" ] || e2e_fail "exit status $E2E_STATUS after SIGINT"
-
-settings="$E2E_HOME/.config/Vexolund.settings"
-[ -f "$settings" ] || e2e_fail "no settings file written"
+settings="$(e2e_settings_file)"
 grep -q 'name="shouldMuteInput"' "$settings" || e2e_fail "settings lack shouldMuteInput"
+grep -q 'name="audioSetup"' "$settings" || e2e_fail "settings lack audioSetup"
 grep -q 'name="filterState"' "$settings" && e2e_fail "an interrupt must not store filterState"
-[ -d "$E2E_HOME/.config/Vexolund/Presets" ] || e2e_fail "the preset folder was not created"
-echo "headless run: exit 0 on SIGINT, settings written"
+[ -d "$HOME/.config/Vexolund/Presets" ] || e2e_fail "the preset folder was not created"
+e2e_finish

@@ -2,46 +2,58 @@
 # Under X the app shows one window titled "Vexolund"; closing it with its
 # close button stores the host state under "filterState" and exits 0. A
 # second start restores that state into the new processor.
-set -uo pipefail
-app="$1"
-out="$2"
-source "$(dirname "$0")/../support/e2e-common.sh"
-e2e_setup
-e2e_start_xvfb 2000x1200 || e2e_fail "no X server"
+source "$(dirname "$0")/../support/e2e-common.bash"
 
+# Waits for the window titled "Vexolund", then clicks the close button at
+# the right end of its own title bar.
 close_window() {
-    local id="$1" x y w h
-    eval "$(xdotool getwindowgeometry --shell "$id")"
-    # The close button sits at the right end of the window's own title bar.
-    xdotool mousemove --sync $((X + WIDTH - 14)) $((Y + 12)) click 1
+    local id="" i
+    for i in $(seq 1 300); do
+        id="$(DISPLAY="$E2E_DISPLAY" xdotool search --name '^Vexolund$' 2>/dev/null | head -n 1 || true)"
+        [ -n "$id" ] && break
+        sleep 0.1
+    done
+    [ -n "$id" ] || { e2e_fail "no window titled Vexolund"; return 1; }
+    sleep 1.5
+    DISPLAY="$E2E_DISPLAY" import -window root "$E2E_RUN/window-$1.png" 2>/dev/null || true
+    local X Y WIDTH HEIGHT SCREEN WINDOW
+    eval "$(DISPLAY="$E2E_DISPLAY" xdotool getwindowgeometry --shell "$id")"
+    DISPLAY="$E2E_DISPLAY" xdotool mousemove --sync $((X + WIDTH - 14)) $((Y + 12)) click 1
 }
 
-HOME="$E2E_HOME" XDG_CONFIG_HOME= "$app" >"$E2E_HOME/app.log" 2>&1 &
-pid=$!
-E2E_PIDS+=("$pid")
+# Waits up to 20 s for the app to exit by itself; it must exit with 0.
+expect_exit() {
+    local waited=0 status=0
+    while kill -0 "$E2E_APP_PID" 2>/dev/null && [ $waited -lt 100 ]; do
+        sleep 0.2
+        waited=$((waited + 1))
+    done
+    if kill -0 "$E2E_APP_PID" 2>/dev/null; then
+        e2e_fail "the app did not exit after its window was closed ($1)"
+        return
+    fi
+    wait "$E2E_APP_PID" || status=$?
+    E2E_APP_PID=""
+    [ "$status" -eq 0 ] || e2e_fail "exit status $status after closing the window ($1)"
+}
 
-wid="$(e2e_wait_window Vexolund 30)" || e2e_fail "no window titled Vexolund"
-sleep 2
-import -window root "$out/app-window.png" 2>/dev/null || true
-close_window "$wid"
+e2e_new_run window
+input="$E2E_RUN/input.raw"
+"$E2E_TOOL" generate "$input" "$E2E_RATE"
+e2e_write_asoundrc "$input" "$E2E_RUN/recording.raw"
+e2e_write_settings
+e2e_start_xvfb
 
-e2e_wait_exit "$pid" 20 || e2e_fail "the app did not exit after its window was closed"
-[ "$E2E_STATUS" = "0" ] || e2e_fail "exit status $E2E_STATUS after closing"
+e2e_start_app window
+close_window first && expect_exit first
 
-settings="$E2E_HOME/.config/Vexolund.settings"
-grep -q 'name="filterState"' "$settings" || e2e_fail "closing the window did not store filterState"
-grep -q 'name="windowX"' "$settings" || e2e_fail "window position not stored"
+settings="$(e2e_settings_file)"
+first="$(e2e_settings_value filterState)"
+[ -n "$first" ] || e2e_fail "closing the window did not store filterState"
+grep -q 'name="windowX"' "$settings" || e2e_fail "the window position was not stored"
 
-# The stored state comes back on the next start (and is stored again on close).
-before="$(grep -o 'name="filterState" val="[^"]*"' "$settings")"
-HOME="$E2E_HOME" XDG_CONFIG_HOME= "$app" >>"$E2E_HOME/app.log" 2>&1 &
-pid=$!
-E2E_PIDS+=("$pid")
-wid="$(e2e_wait_window Vexolund 30)" || e2e_fail "no window on the second start"
-sleep 1
-close_window "$wid"
-e2e_wait_exit "$pid" 20 || e2e_fail "second run did not exit"
-[ "$E2E_STATUS" = "0" ] || e2e_fail "second run exit status $E2E_STATUS"
-after="$(grep -o 'name="filterState" val="[^"]*"' "$settings")"
-[ "$before" = "$after" ] || e2e_fail "restored and stored state differ"
-echo "window shown, closed with its close button, filterState stored and restored"
+# The stored state comes back on the next start and is stored again as it was.
+e2e_start_app window
+close_window second && expect_exit second
+[ "$(e2e_settings_value filterState)" = "$first" ] || e2e_fail "the restored and stored states differ"
+e2e_finish

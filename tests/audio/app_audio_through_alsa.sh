@@ -9,7 +9,7 @@
 #             restored values must be the ones the audio thread uses
 #   window    under Xvfb with the main window and the editor running
 
-source "$(dirname "$0")/tool/e2e-common.bash"
+source "$(dirname "$0")/../support/e2e-common.bash"
 
 # run_case <name> <headless|window> [filterState]
 run_case() {

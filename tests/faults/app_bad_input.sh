@@ -5,7 +5,7 @@
 # starts, keeps running, exits with status 0 on SIGINT and leaves the user's
 # preset files alone. Where the devices work, audio flows and stays sane.
 
-source "$(dirname "$0")/../audio/tool/e2e-common.bash"
+source "$(dirname "$0")/../support/e2e-common.bash"
 
 # A few user presets, as a user would have them.
 make_user_presets() {

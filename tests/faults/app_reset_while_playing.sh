@@ -5,7 +5,7 @@
 # plays: the app keeps playing sane audio throughout, forgets the saved
 # state as the menu entry says, and exits with status 0 on SIGINT.
 
-source "$(dirname "$0")/../audio/tool/e2e-common.bash"
+source "$(dirname "$0")/../support/e2e-common.bash"
 
 e2e_new_run reset_while_playing
 input="$E2E_RUN/input.raw"
