@@ -6,10 +6,10 @@
 // when a display is there; otherwise it drives the same plug-in holder
 // headless: the audio device runs until the process is interrupted.
 
-#include <juce_core/system/juce_TargetPlatform.h>
 #include <juce_audio_plugin_client/utility/juce_CheckSettingMacros.h>
-#include <juce_audio_plugin_client/utility/juce_IncludeSystemHeaders.h>
 #include <juce_audio_plugin_client/utility/juce_IncludeModuleHeaders.h>
+#include <juce_audio_plugin_client/utility/juce_IncludeSystemHeaders.h>
+#include <juce_core/system/juce_TargetPlatform.h>
 
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_audio_utils/juce_audio_utils.h>
@@ -48,8 +48,7 @@ void dropImplausibleFilterState (juce::PropertiesFile& settings)
     const auto payloadChars = (juce::int64) (text.length() - dot - 1);
 
     const bool plausible = dot > 0 && count.length() <= 10 && count.containsOnly ("0123456789")
-                           && count.getLargeIntValue() > 0
-                           && count.getLargeIntValue() * 8 <= payloadChars * 6 + 7;
+                           && count.getLargeIntValue() > 0 && count.getLargeIntValue() * 8 <= payloadChars * 6 + 7;
 
     if (! plausible)
         settings.removeValue ("filterState");
@@ -115,10 +114,12 @@ public:
 
         if (juce::ModalComponentManager::getInstance()->cancelAllModalComponents())
         {
-            juce::Timer::callAfterDelay (100, [] {
-                if (auto* app = juce::JUCEApplicationBase::getInstance())
-                    app->systemRequestedQuit();
-            });
+            juce::Timer::callAfterDelay (100,
+                                         []
+                                         {
+                                             if (auto* app = juce::JUCEApplicationBase::getInstance())
+                                                 app->systemRequestedQuit();
+                                         });
         }
         else
         {

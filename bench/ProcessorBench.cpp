@@ -18,9 +18,9 @@ struct FactoryRow
 };
 
 // The values of "Factory/04 Wreck the Trawl": every stage of the chain on.
-constexpr FactoryRow wreckTheTrawl[] = { { "sub", 0.58f },    { "body", 0.72f },    { "bite", 0.72f },
-                                         { "movement", 0.6f }, { "monoLows", 1.0f }, { "follow", 1.0f },
-                                         { "drive", 1.0f },   { "killTrench", 1.0f }, { "mix", 0.82f },
+constexpr FactoryRow wreckTheTrawl[] = { { "sub", 0.58f },     { "body", 0.72f },      { "bite", 0.72f },
+                                         { "movement", 0.6f }, { "monoLows", 1.0f },   { "follow", 1.0f },
+                                         { "drive", 1.0f },    { "killTrench", 1.0f }, { "mix", 0.82f },
                                          { "output", -4.0f } };
 
 void fillSignal (juce::AudioBuffer<float>& buffer)
@@ -28,13 +28,15 @@ void fillSignal (juce::AudioBuffer<float>& buffer)
     juce::Random random (1234);
     for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
         for (int i = 0; i < buffer.getNumSamples(); ++i)
-            buffer.setSample (ch, i, vexotest::sine (80.0 + 20.0 * ch, benchRate, i, 0.4f) + 0.05f * (random.nextFloat() - 0.5f));
+            buffer.setSample (
+                ch, i, vexotest::sine (80.0 + 20.0 * ch, benchRate, i, 0.4f) + 0.05f * (random.nextFloat() - 0.5f));
 }
 
 void setCounters (benchmark::State& state, int channels)
 {
     const auto samples = static_cast<double> (state.iterations()) * benchBlock;
-    state.counters["ns_per_sample"] = benchmark::Counter (samples * 1e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ns_per_sample"] =
+        benchmark::Counter (samples * 1e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     // Real-time factor: seconds of audio processed per second of CPU.
     state.counters["realtime_x"] = benchmark::Counter (samples / benchRate, benchmark::Counter::kIsRate);
     state.SetItemsProcessed (static_cast<int64_t> (samples) * channels);

@@ -156,11 +156,7 @@ void VexoLookAndFeel::drawToggleButton (juce::Graphics& g,
     g.drawRoundedRectangle (lever, 2.2f, 0.8f);
 
     g.setColour (juce::Colours::black.withAlpha (0.46f));
-    g.drawLine (lever.getX() + 2.0f,
-                lever.getBottom() - 2.0f,
-                lever.getRight() - 2.0f,
-                lever.getBottom() - 2.0f,
-                1.0f);
+    g.drawLine (lever.getX() + 2.0f, lever.getBottom() - 2.0f, lever.getRight() - 2.0f, lever.getBottom() - 2.0f, 1.0f);
 
     if (shouldDrawButtonAsHighlighted || shouldDrawButtonAsDown)
     {
@@ -179,10 +175,8 @@ void VexoLookAndFeel::drawRotarySlider (juce::Graphics& g,
                                         float rotaryEndAngle,
                                         juce::Slider&)
 {
-    const juce::Rectangle<float> area ((float) x + 9.0f,
-                                       (float) y + 9.0f,
-                                       max0 ((float) width - 18.0f),
-                                       max0 ((float) height - 18.0f));
+    const juce::Rectangle<float> area (
+        (float) x + 9.0f, (float) y + 9.0f, max0 ((float) width - 18.0f), max0 ((float) height - 18.0f));
     const auto cx = area.getCentreX();
     const auto cy = area.getCentreY();
     const auto r = 0.39f * juce::jmin (area.getWidth(), area.getHeight());
@@ -205,8 +199,9 @@ void VexoLookAndFeel::drawRotarySlider (juce::Graphics& g,
         const bool lit = t <= valueAngle + 0.01f;
 
         g.setColour (lit ? palette::cyan.withAlpha ((juce::uint8) 0xF0) : juce::Colour (0x616E7F7A));
-        g.drawLine (juce::Line<float> (pointOnCircle (cx, cy, tickOuter - length, t), pointOnCircle (cx, cy, tickOuter, t)),
-                    lit ? 2.5f : 0.75f);
+        g.drawLine (
+            juce::Line<float> (pointOnCircle (cx, cy, tickOuter - length, t), pointOnCircle (cx, cy, tickOuter, t)),
+            lit ? 2.5f : 0.75f);
     }
 
     g.setColour (juce::Colour (0xFF050C0D));

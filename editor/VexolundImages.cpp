@@ -17,8 +17,8 @@ const juce::Image& chassisTexture()
 
 const juce::Image& knobFaceTexture()
 {
-    static const juce::Image texture = juce::ImageFileFormat::loadFrom (BinaryData::vexolundknobfacev2_png,
-                                                                        (size_t) BinaryData::vexolundknobfacev2_pngSize);
+    static const juce::Image texture = juce::ImageFileFormat::loadFrom (
+        BinaryData::vexolundknobfacev2_png, (size_t) BinaryData::vexolundknobfacev2_pngSize);
     return texture;
 }
 

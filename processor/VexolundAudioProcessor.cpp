@@ -7,9 +7,9 @@ using namespace vexolund;
 VexolundAudioProcessor::VexolundAudioProcessor()
     : juce::AudioProcessor (BusesProperties()
                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)
-                                .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-      apvts (*this, nullptr, stateTreeType, createParameterLayout()),
-      presetManager (apvts)
+                                .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
+    , apvts (*this, nullptr, stateTreeType, createParameterLayout())
+    , presetManager (apvts)
 {
     for (size_t i = 0; i < numParameters; ++i)
         parameterValues[i] = apvts.getRawParameterValue (parameterIdsInHostOrder[i]);
@@ -21,13 +21,20 @@ juce::AudioProcessorValueTreeState::ParameterLayout VexolundAudioProcessor::crea
 {
     juce::AudioProcessorValueTreeState::ParameterLayout layout;
 
-    auto addFloat = [&layout] (const char* id, const char* name, float start, float end, float step, float defaultValue,
-                               juce::AudioParameterFloatAttributes attributes = {}) {
-        layout.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { id, 1 },
-                                                                 name,
-                                                                 juce::NormalisableRange<float> (start, end, step, 1.0f),
-                                                                 defaultValue,
-                                                                 attributes));
+    auto addFloat = [&layout] (const char* id,
+                               const char* name,
+                               float start,
+                               float end,
+                               float step,
+                               float defaultValue,
+                               juce::AudioParameterFloatAttributes attributes = {})
+    {
+        layout.add (
+            std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { id, 1 },
+                                                         name,
+                                                         juce::NormalisableRange<float> (start, end, step, 1.0f),
+                                                         defaultValue,
+                                                         attributes));
     };
 
     auto addSwitch = [&layout] (const char* id, const char* name, bool defaultValue) {
@@ -43,8 +50,8 @@ juce::AudioProcessorValueTreeState::ParameterLayout VexolundAudioProcessor::crea
     addSwitch (ParamIds::drive, "Drive", false);
     addSwitch (ParamIds::killTrench, "Kill trench", false);
     addFloat (ParamIds::mix, "Mix", 0.0f, 1.0f, 0.001f, 1.0f);
-    addFloat (ParamIds::output, "Output", -18.0f, 12.0f, 0.1f, 0.0f,
-              juce::AudioParameterFloatAttributes().withLabel ("dB"));
+    addFloat (
+        ParamIds::output, "Output", -18.0f, 12.0f, 0.1f, 0.0f, juce::AudioParameterFloatAttributes().withLabel ("dB"));
 
     return layout;
 }

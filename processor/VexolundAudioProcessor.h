@@ -130,7 +130,8 @@ public:
 
 private:
     void resetEngineState() noexcept;
-    void runEngine (juce::AudioBuffer<float>& buffer, const std::array<float, vexolund::numParameters>& values) noexcept;
+    void runEngine (juce::AudioBuffer<float>& buffer,
+                    const std::array<float, vexolund::numParameters>& values) noexcept;
     void publishLevels (int numSamples) noexcept;
 
     // The parameters' atomic values, looked up once so that a block reads

@@ -86,7 +86,8 @@ inline Vec saturateV (Vec v) noexcept
     v = clampV (v, splat (-5.0f), splat (5.0f));
     const Vec u = mul (v, v);
     const Vec num = add (splat (135135.0f), mul (u, add (splat (17325.0f), mul (u, add (splat (378.0f), u)))));
-    const Vec den = add (splat (135135.0f), mul (u, add (splat (62370.0f), mul (u, add (splat (3150.0f), mul (splat (28.0f), u))))));
+    const Vec den = add (splat (135135.0f),
+                         mul (u, add (splat (62370.0f), mul (u, add (splat (3150.0f), mul (splat (28.0f), u))))));
     return div (mul (v, num), den);
 }
 
@@ -102,10 +103,7 @@ inline Vec wrapPhaseV (Vec p) noexcept
     return select (cmpge (p, splat (vexolund::twoPi)), sub (p, splat (vexolund::twoPi)), p);
 }
 
-inline Vec halveAboveLimitV (Vec v) noexcept
-{
-    return select (cmpge (v, splat (55.01f)), mul (splat (0.5f), v), v);
-}
+inline Vec halveAboveLimitV (Vec v) noexcept { return select (cmpge (v, splat (55.01f)), mul (splat (0.5f), v), v); }
 
 inline Vec sanitiseV (Vec v) noexcept
 {
@@ -131,7 +129,13 @@ struct LaneState
 };
 
 template <bool drive, bool killTrench>
-void runLanes (const BlockValues& values, LaneState& state, const float* in0, const float* in1, float* out0, float* out1, int numSamples) noexcept
+void runLanes (const BlockValues& values,
+               LaneState& state,
+               const float* in0,
+               const float* in1,
+               float* out0,
+               float* out1,
+               int numSamples) noexcept
 {
     // Local copies: SSE vectors may alias float, so working on the caller's
     // objects would force every state vector through memory after each
@@ -174,21 +178,23 @@ void runLanes (const BlockValues& values, LaneState& state, const float* in0, co
         const Vec subHz = clampV (halveAboveLimitV (halveAboveLimitV (f0)), splat (28.0f), splat (55.0f));
 
         // Movement LFO and sub oscillator.
-        st.movementPhase = wrapPhaseV (add (st.movementPhase,
-                                            mul (c.k, add (splat (0.35f), mul (c.movement, add (splat (1.25f), mul (splat (3.25f), e)))))));
+        st.movementPhase = wrapPhaseV (
+            add (st.movementPhase,
+                 mul (c.k, add (splat (0.35f), mul (c.movement, add (splat (1.25f), mul (splat (3.25f), e)))))));
         const Vec lfo = fastSineV (st.movementPhase);
-        st.subPhase = wrapPhaseV (add (st.subPhase, mul (mul (subHz, c.k), add (splat (1.0f), mul (c.subWobble, lfo)))));
+        st.subPhase =
+            wrapPhaseV (add (st.subPhase, mul (mul (subHz, c.k), add (splat (1.0f), mul (c.subWobble, lfo)))));
         const Vec subSignal = mul (mul (mul (fastSineV (st.subPhase), e), c.sub), c.subShape);
 
         // Body and bite harmonics.
         const Vec bodySignal = mul (mul (sub (saturateV (mul (c.bodyDrive, bass)), bass), c.body),
                                     add (splat (0.34f), mul (splat (0.26f), e)));
         const Vec u = add (sub (bass, low), mul (splat (0.22f), bass));
-        const Vec biteSignal = mul (mul (mul (sub (saturateV (mul (c.biteDrive, u)), u), splat (0.3f)), c.bite),
-                                    add (splat (1.0f), e));
+        const Vec biteSignal =
+            mul (mul (mul (sub (saturateV (mul (c.biteDrive, u)), u), splat (0.3f)), c.bite), add (splat (1.0f), e));
 
-        const Vec m = add (splat (1.0f),
-                           mul (c.movement, add (mul (splat (0.2f), sub (e, splat (0.45f))), mul (splat (0.24f), lfo))));
+        const Vec m = add (
+            splat (1.0f), mul (c.movement, add (mul (splat (0.2f), sub (e, splat (0.45f))), mul (splat (0.24f), lfo))));
 
         // Mono lows: the low band of both lanes, summed in either order (the
         // sum is the same), replaces each lane's own.

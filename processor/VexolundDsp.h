@@ -28,7 +28,8 @@ inline float saturate (float v) noexcept
 {
     v = v < -5.0f ? -5.0f : (v > 5.0f ? 5.0f : v);
     const float u = v * v;
-    return v * (135135.0f + u * (17325.0f + u * (378.0f + u))) / (135135.0f + u * (62370.0f + u * (3150.0f + 28.0f * u)));
+    return v * (135135.0f + u * (17325.0f + u * (378.0f + u)))
+           / (135135.0f + u * (62370.0f + u * (3150.0f + 28.0f * u)));
 }
 
 // Parabolic sine with one correction step, for a phase in [0, 2pi).

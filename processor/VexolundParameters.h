@@ -25,8 +25,8 @@ namespace ParamIds
 inline constexpr std::size_t numParameters = 10;
 
 inline constexpr std::array<const char*, numParameters> parameterIdsInHostOrder {
-    ParamIds::sub,      ParamIds::body,       ParamIds::bite, ParamIds::movement, ParamIds::monoLows,
-    ParamIds::follow,   ParamIds::drive,      ParamIds::killTrench, ParamIds::mix, ParamIds::output
+    ParamIds::sub,    ParamIds::body,  ParamIds::bite,       ParamIds::movement, ParamIds::monoLows,
+    ParamIds::follow, ParamIds::drive, ParamIds::killTrench, ParamIds::mix,      ParamIds::output
 };
 
 // Host indices, for code that walks the cached parameter pointers.

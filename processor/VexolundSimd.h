@@ -48,7 +48,10 @@ inline Vec cmplt (Vec a, Vec b) noexcept { return _mm_cmplt_ps (a, b); }
 inline Vec andV (Vec a, Vec b) noexcept { return _mm_and_ps (a, b); }
 
 // mask ? a : b, per element.
-inline Vec select (Vec mask, Vec a, Vec b) noexcept { return _mm_or_ps (_mm_and_ps (mask, a), _mm_andnot_ps (mask, b)); }
+inline Vec select (Vec mask, Vec a, Vec b) noexcept
+{
+    return _mm_or_ps (_mm_and_ps (mask, a), _mm_andnot_ps (mask, b));
+}
 inline Vec maskIf (bool on) noexcept { return _mm_castsi128_ps (_mm_set1_epi32 (on ? -1 : 0)); }
 
 inline Vec absV (Vec v) noexcept { return _mm_andnot_ps (_mm_set1_ps (-0.0f), v); }

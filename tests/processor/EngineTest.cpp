@@ -171,7 +171,7 @@ TEST (SubFrequency, FollowsTheTrackedPitchOneOrTwoOctavesDownWithin28To55Hz)
         float glide, expectedSub;
     };
     // Follow on: f0 is half the glided pitch, then halved once more while at or above 55.01.
-    const Case cases[] = { { 100.0f, 50.0f }, { 150.0f, 37.5f }, { 60.0f, 30.0f }, { 40.0f, 28.0f },
+    const Case cases[] = { { 100.0f, 50.0f }, { 150.0f, 37.5f }, { 60.0f, 30.0f },  { 40.0f, 28.0f },
                            { 200.0f, 50.0f }, { 220.0f, 55.0f }, { 110.0f, 55.0f }, { 110.02f, 28.0f } };
 
     for (const auto& c : cases)
@@ -219,7 +219,8 @@ TEST (KillTrench, AttenuatesInfrasonicsAt24DbPerOctave)
         ProcessorHarness h (48000.0);
         h.setParameter ("mix", 0.0f);
         h.setParameter ("killTrench", 1.0f);
-        const auto out = h.render (48000 * 6, [&] (long long i, int) { return vexotest::sine (c.frequency, h.rate, (int) i, 0.5f); });
+        const auto out = h.render (
+            48000 * 6, [&] (long long i, int) { return vexotest::sine (c.frequency, h.rate, (int) i, 0.5f); });
         const double outRms = vexotest::rms (out[0], 48000 * 4, 48000 * 2);
         EXPECT_NEAR (20.0 * std::log10 (outRms / (0.5 / std::sqrt (2.0))), c.expectedDb, c.tolerance);
     }
@@ -254,7 +255,8 @@ TEST (KillTrench, SectionsStartFromZeroWhenSwitchedOn)
 TEST (WholeChain, DefaultValuesAdd3DbOfBassToA100HzSine)
 {
     ProcessorHarness h (48000.0);
-    const auto out = h.render (48000 * 3, [&h] (long long i, int) { return vexotest::sine (100.0, h.rate, (int) i, 0.5f); });
+    const auto out =
+        h.render (48000 * 3, [&h] (long long i, int) { return vexotest::sine (100.0, h.rate, (int) i, 0.5f); });
 
     for (size_t ch = 0; ch < 2; ++ch)
         for (size_t start = 24000; start + 4800 <= out[ch].size(); start += 4800)
@@ -263,7 +265,8 @@ TEST (WholeChain, DefaultValuesAdd3DbOfBassToA100HzSine)
             const double r = vexotest::rms (out[ch], start, 4800);
             EXPECT_GE (r, 0.494);
             EXPECT_LE (r, 0.508);
-            const float peak = *std::max_element (out[ch].begin() + (long) start, out[ch].begin() + (long) start + 4800,
+            const float peak = *std::max_element (out[ch].begin() + (long) start,
+                                                  out[ch].begin() + (long) start + 4800,
                                                   [] (float a, float b) { return std::abs (a) < std::abs (b); });
             EXPECT_GE (std::abs (peak), 0.76f);
             EXPECT_LE (std::abs (peak), 0.80f);
@@ -298,17 +301,19 @@ TEST (WholeChain, MixAtZeroIsTheClampedInputTimesTheOutputGain)
 
 TEST (WholeChain, NonFiniteInputActsLikeZeroAndLargeInputLikeSixteen)
 {
-    const float special[] = { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
-                              -std::numeric_limits<float>::infinity(), 20.0f, -20.0f };
+    const float special[] = { std::numeric_limits<float>::quiet_NaN(),
+                              std::numeric_limits<float>::infinity(),
+                              -std::numeric_limits<float>::infinity(),
+                              20.0f,
+                              -20.0f };
     const float equivalent[] = { 0.0f, 0.0f, 0.0f, 16.0f, -16.0f };
 
     for (size_t k = 0; k < std::size (special); ++k)
     {
         SCOPED_TRACE (k);
         // Every 97th sample of a tone is replaced by the special value.
-        auto withValue = [&] (float v) {
-            return [v] (long long i, int) { return i % 97 == 5 ? v : vexotest::sine (90.0, 48000.0, (int) i, 0.6f); };
-        };
+        auto withValue = [&] (float v)
+        { return [v] (long long i, int) { return i % 97 == 5 ? v : vexotest::sine (90.0, 48000.0, (int) i, 0.6f); }; };
         ProcessorHarness a (48000.0), b (48000.0);
         a.setParameter ("drive", 1.0f);
         b.setParameter ("drive", 1.0f);

@@ -157,9 +157,9 @@ TEST (ChannelHandling, ChannelsBeyondTheSecondAreNeitherProcessedMeasuredNorCapt
 {
     ProcessorHarness h (48000.0, 256, 4);
     auto& p = *h.processor;
-    const auto out = h.render (256, [] (long long i, int ch) {
-        return ch < 2 ? vexotest::sine (100.0, 48000.0, (int) i, 0.3f) : 9.0f + (float) ch;
-    });
+    const auto out = h.render (256,
+                               [] (long long i, int ch)
+                               { return ch < 2 ? vexotest::sine (100.0, 48000.0, (int) i, 0.3f) : 9.0f + (float) ch; });
     for (float v : out[2])
         ASSERT_EQ (v, 11.0f);
     for (float v : out[3])

@@ -127,9 +127,9 @@ TEST_F (ProcessorParameters, LayoutCheckAcceptsOnlyEqualMonoOrStereo)
     };
 
     const Case cases[] = {
-        { Set::stereo(), Set::stereo(), true },   { Set::mono(), Set::mono(), true },
-        { Set::mono(), Set::stereo(), false },    { Set::stereo(), Set::mono(), false },
-        { Set::disabled(), Set::stereo(), false }, { Set::create5point1(), Set::create5point1(), false },
+        { Set::stereo(), Set::stereo(), true },      { Set::mono(), Set::mono(), true },
+        { Set::mono(), Set::stereo(), false },       { Set::stereo(), Set::mono(), false },
+        { Set::disabled(), Set::stereo(), false },   { Set::create5point1(), Set::create5point1(), false },
         { Set::disabled(), Set::disabled(), false },
     };
 
@@ -149,8 +149,8 @@ TEST_F (ProcessorParameters, StateTreeHoldsTenParamChildrenInCodePointOrder)
     EXPECT_EQ (state.getType().toString(), "Vexolund");
     EXPECT_EQ (state.getNumProperties(), 0);
 
-    const char* expectedOrder[] = { "bite", "body", "drive", "follow", "killTrench",
-                                    "mix", "monoLows", "movement", "output", "sub" };
+    const char* expectedOrder[] = { "bite", "body",     "drive",    "follow", "killTrench",
+                                    "mix",  "monoLows", "movement", "output", "sub" };
     ASSERT_EQ (state.getNumChildren(), 10);
 
     for (int i = 0; i < 10; ++i)
@@ -161,9 +161,9 @@ TEST_F (ProcessorParameters, StateTreeHoldsTenParamChildrenInCodePointOrder)
         EXPECT_EQ (child.getPropertyName (1).toString(), "value");
         EXPECT_EQ (child["id"].toString(), expectedOrder[i]);
 
-        const auto& row = *std::find_if (std::begin (parameterTable), std::end (parameterTable), [&] (const auto& r) {
-            return juce::String (r.id) == expectedOrder[i];
-        });
+        const auto& row = *std::find_if (std::begin (parameterTable),
+                                         std::end (parameterTable),
+                                         [&] (const auto& r) { return juce::String (r.id) == expectedOrder[i]; });
         EXPECT_FLOAT_EQ ((float) (double) child["value"], row.defaultValue) << expectedOrder[i];
     }
 }
@@ -174,7 +174,7 @@ TEST_F (ProcessorParameters, ReplacingTheStateBindsChildrenByIdAndDefaultsTheRes
     processor.apvts.getParameter ("mix")->setValueNotifyingHost (0.25f);
 
     juce::ValueTree tree ("Vexolund");
-    tree.appendChild (juce::ValueTree ("PARAM", { { "id", "mix" } }), nullptr);               // no value: default
+    tree.appendChild (juce::ValueTree ("PARAM", { { "id", "mix" } }), nullptr); // no value: default
     tree.appendChild (juce::ValueTree ("PARAM", { { "id", "output" }, { "value", 40.0 } }), nullptr); // clamped
     tree.appendChild (juce::ValueTree ("PARAM", { { "id", "sub" }, { "value", 0.12345 } }), nullptr); // to the step
     tree.appendChild (juce::ValueTree ("EXTRA", { { "note", "kept" } }), nullptr);

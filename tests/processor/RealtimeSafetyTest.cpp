@@ -45,7 +45,8 @@ TEST (RealtimeSafety, ProcessBlockNeverAllocates)
 
     for (int block = 0; block < 200; ++block)
     {
-        vexotest::fill (stereo, block * 512, [] (long long i, int) { return vexotest::sine (80.0, 48000.0, (int) i, 0.7f); });
+        vexotest::fill (
+            stereo, block * 512, [] (long long i, int) { return vexotest::sine (80.0, 48000.0, (int) i, 0.7f); });
         vexotest::fill (mono, block * 333, [] (long long i, int) { return i % 50 == 0 ? NAN : 0.2f; });
         drive->setValueNotifyingHost (block % 3 == 0 ? 1.0f : 0.0f);
         trench->setValueNotifyingHost (block % 5 < 2 ? 1.0f : 0.0f);
@@ -77,13 +78,16 @@ TEST (RealtimeSafety, EveryRateAndBlockSizeGivesFiniteNormalOutput)
 
             juce::Random random (42);
             const long long total = std::max<long long> (16384, 3 * blockSize);
-            const auto out = h.render (total, [&] (long long i, int) {
-                if (i % 1009 == 3)
-                    return std::numeric_limits<float>::quiet_NaN();
-                if (i > total / 2)
-                    return 1.0e-39f; // subnormal input after the tone
-                return vexotest::sine (55.0, rate, (int) i, 2.0f) + 0.1f * random.nextFloat();
-            });
+            const auto out =
+                h.render (total,
+                          [&] (long long i, int)
+                          {
+                              if (i % 1009 == 3)
+                                  return std::numeric_limits<float>::quiet_NaN();
+                              if (i > total / 2)
+                                  return 1.0e-39f; // subnormal input after the tone
+                              return vexotest::sine (55.0, rate, (int) i, 2.0f) + 0.1f * random.nextFloat();
+                          });
 
             for (const auto& ch : out)
                 for (float v : ch)

@@ -14,7 +14,8 @@ namespace vexotest
 {
 using namespace vexolund;
 
-inline void referenceEngine (VexolundAudioProcessor& self, juce::AudioBuffer<float>& buffer,
+inline void referenceEngine (VexolundAudioProcessor& self,
+                             juce::AudioBuffer<float>& buffer,
                              const std::array<float, numParameters>& p)
 {
     const int numSamples = buffer.getNumSamples();
@@ -85,7 +86,8 @@ inline void referenceEngine (VexolundAudioProcessor& self, juce::AudioBuffer<flo
         for (size_t l = 0; l < 2; ++l)
         {
             // The counter wraps like a 32-bit register after 2^31 - 1 samples.
-            self.samplesSinceCrossing[l] = static_cast<std::int32_t> (static_cast<std::uint32_t> (self.samplesSinceCrossing[l]) + 1u);
+            self.samplesSinceCrossing[l] =
+                static_cast<std::int32_t> (static_cast<std::uint32_t> (self.samplesSinceCrossing[l]) + 1u);
             bool hit = false;
 
             if (self.previousLow[l] <= 0.0f && low[l] > 0.0f)

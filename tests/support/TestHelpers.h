@@ -66,8 +66,8 @@ inline float sine (double frequency, double sampleRate, int index, float amplitu
 }
 
 // Fills every channel of a buffer with gen(absoluteSampleIndex, channel).
-inline void fill (juce::AudioBuffer<float>& buffer, long long startIndex,
-                  const std::function<float (long long, int)>& gen)
+inline void
+    fill (juce::AudioBuffer<float>& buffer, long long startIndex, const std::function<float (long long, int)>& gen)
 {
     for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
         for (int i = 0; i < buffer.getNumSamples(); ++i)
@@ -119,7 +119,8 @@ public:
             fill (buffer, position, gen);
             processor->processBlock (buffer, midi);
             for (int ch = 0; ch < channels; ++ch)
-                out[(size_t) ch].insert (out[(size_t) ch].end(), buffer.getReadPointer (ch), buffer.getReadPointer (ch) + n);
+                out[(size_t) ch].insert (
+                    out[(size_t) ch].end(), buffer.getReadPointer (ch), buffer.getReadPointer (ch) + n);
             position += n;
             done += n;
         }
