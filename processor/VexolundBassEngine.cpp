@@ -80,38 +80,6 @@ struct BlockValues
     Vec b0, b1, b2, a1, a2;
 };
 
-// Padé approximant of tanh, clamped to [-5, 5].
-inline Vec saturateV (Vec v) noexcept
-{
-    v = clampV (v, splat (-5.0f), splat (5.0f));
-    const Vec u = mul (v, v);
-    const Vec num = add (splat (135135.0f), mul (u, add (splat (17325.0f), mul (u, add (splat (378.0f), u)))));
-    const Vec den = add (splat (135135.0f),
-                         mul (u, add (splat (62370.0f), mul (u, add (splat (3150.0f), mul (splat (28.0f), u))))));
-    return div (mul (v, num), den);
-}
-
-inline Vec fastSineV (Vec p) noexcept
-{
-    const Vec q = select (cmpge (p, splat (vexolund::pi)), sub (p, splat (vexolund::twoPi)), p);
-    const Vec z = sub (mul (splat (1.2732395f), q), mul (mul (splat (0.40528473f), q), absV (q)));
-    return add (z, mul (splat (0.225f), sub (mul (z, absV (z)), z)));
-}
-
-inline Vec wrapPhaseV (Vec p) noexcept
-{
-    return select (cmpge (p, splat (vexolund::twoPi)), sub (p, splat (vexolund::twoPi)), p);
-}
-
-inline Vec halveAboveLimitV (Vec v) noexcept { return select (cmpge (v, splat (55.01f)), mul (splat (0.5f), v), v); }
-
-inline Vec sanitiseV (Vec v) noexcept
-{
-    // Non-finite (NaN, +-inf) fails the comparison and becomes +0.
-    const Vec finite = cmplt (absV (v), splat (std::numeric_limits<float>::infinity()));
-    return clampV (andV (finite, v), splat (-16.0f), splat (16.0f));
-}
-
 inline Vec tdf2V (const BlockValues& c, Vec& s1, Vec& s2, Vec in) noexcept
 {
     const Vec out = add (mul (c.b0, in), s1);

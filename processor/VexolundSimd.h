@@ -5,10 +5,13 @@
 // Every operation maps to one IEEE single-precision instruction per element,
 // so the results equal the scalar formulas exactly (no fused multiply-add).
 
+#include "processor/VexolundDsp.h"
+
 #include <emmintrin.h>
 
 #include <array>
 #include <cstdint>
+#include <limits>
 
 namespace vexolund::simd
 {
@@ -73,4 +76,39 @@ inline IVec selectI (IVec mask, IVec a, IVec b) noexcept
     return _mm_or_si128 (_mm_and_si128 (mask, a), _mm_andnot_si128 (mask, b));
 }
 inline Vec toFloat (IVec v) noexcept { return _mm_cvtepi32_ps (v); }
+
+//==============================================================================
+// The engine's shaping functions, on both lanes at once.
+
+// Padé approximant of tanh, clamped to [-5, 5].
+inline Vec saturateV (Vec v) noexcept
+{
+    v = clampV (v, splat (-5.0f), splat (5.0f));
+    const Vec u = mul (v, v);
+    const Vec num = add (splat (135135.0f), mul (u, add (splat (17325.0f), mul (u, add (splat (378.0f), u)))));
+    const Vec den = add (splat (135135.0f),
+                         mul (u, add (splat (62370.0f), mul (u, add (splat (3150.0f), mul (splat (28.0f), u))))));
+    return div (mul (v, num), den);
+}
+
+inline Vec fastSineV (Vec p) noexcept
+{
+    const Vec q = select (cmpge (p, splat (vexolund::pi)), sub (p, splat (vexolund::twoPi)), p);
+    const Vec z = sub (mul (splat (1.2732395f), q), mul (mul (splat (0.40528473f), q), absV (q)));
+    return add (z, mul (splat (0.225f), sub (mul (z, absV (z)), z)));
+}
+
+inline Vec wrapPhaseV (Vec p) noexcept
+{
+    return select (cmpge (p, splat (vexolund::twoPi)), sub (p, splat (vexolund::twoPi)), p);
+}
+
+inline Vec halveAboveLimitV (Vec v) noexcept { return select (cmpge (v, splat (55.01f)), mul (splat (0.5f), v), v); }
+
+inline Vec sanitiseV (Vec v) noexcept
+{
+    // Non-finite (NaN, +-inf) fails the comparison and becomes +0.
+    const Vec finite = cmplt (absV (v), splat (std::numeric_limits<float>::infinity()));
+    return clampV (andV (finite, v), splat (-16.0f), splat (16.0f));
+}
 } // namespace vexolund::simd

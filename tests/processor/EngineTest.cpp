@@ -1,5 +1,5 @@
 #include "processor/VexolundAudioProcessor.h"
-#include "processor/VexolundDsp.h"
+#include "processor/VexolundSimd.h"
 #include "support/TestHelpers.h"
 
 #include <gtest/gtest.h>
@@ -68,6 +68,10 @@ TEST (BassEngineCoefficients, RatesOfOneOrLessCountAsOne)
 TEST (BassEngineShapes, SaturateAndFastSineHitTheirWorkedValues)
 {
     using namespace vexolund;
+    // The engine's own shaping functions, read from lane 0.
+    auto saturate = [] (float v) { return simd::lane0 (simd::saturateV (simd::splat (v))); };
+    auto fastSine = [] (float p) { return simd::lane0 (simd::fastSineV (simd::splat (p))); };
+
     EXPECT_NEAR (saturate (5.0f), 1.0000098f, 1e-7f);
     EXPECT_NEAR (saturate (-5.0f), -1.0000098f, 1e-7f);
     EXPECT_EQ (saturate (100.0f), saturate (5.0f));
