@@ -14,3 +14,13 @@ juce_add_binary_data(VexolundBinaryData
     SOURCES ${VEXOLUND_PICTURES})
 
 set_target_properties(VexolundBinaryData PROPERTIES POSITION_INDEPENDENT_CODE ON)
+
+# JUCE's rule regenerates only when the list of files changes, and its
+# original-file-name lookup passes a null name straight to strcmp. Append to
+# the generator's own command: depend on the pictures themselves, and make
+# that lookup null-safe.
+set(_vexolund_binary_data_dir "${CMAKE_CURRENT_BINARY_DIR}/juce_binarydata_VexolundBinaryData/JuceLibraryCode")
+add_custom_command(OUTPUT "${_vexolund_binary_data_dir}/BinaryData1.cpp" APPEND
+    COMMAND "${CMAKE_COMMAND}" -DFILE=${_vexolund_binary_data_dir}/BinaryData1.cpp
+            -P "${CMAKE_SOURCE_DIR}/cmake/PatchBinaryData.cmake"
+    DEPENDS ${VEXOLUND_PICTURES} "${CMAKE_SOURCE_DIR}/cmake/PatchBinaryData.cmake")

@@ -123,7 +123,8 @@ void SegmentMeter::paint (juce::Graphics& g)
         const float v = juce::jlimit (0.0f, 60.0f, peak[ch] + 60.0f);
         const float y = mBottom - v / 60.0f * mh;
         const float x0 = ch == 0 ? mx : mx + colW + columnGap;
-        g.drawLine (x0, y, x0 + colW, y, 1.2f);
+        const float x1 = ch == 0 ? mx + colW : mx + 2.0f * colW + columnGap;
+        g.drawLine (x0, y, x1, y, 1.2f);
     }
 
     // Blank nameplate under the meter.

@@ -69,11 +69,7 @@ TEST (ResourceLookup, UnknownNullAndEmptyNamesGiveNothing)
         int size = 1234;
         EXPECT_EQ (BinaryData::getNamedResource (name, size), nullptr);
         EXPECT_EQ (size, 0);
-
-        // JUCE's generated filename lookup compares with strcmp and must not be
-        // handed a null name; nothing in the program does.
-        if (name != nullptr)
-            EXPECT_EQ (BinaryData::getNamedResourceOriginalFilename (name), nullptr);
+        EXPECT_EQ (BinaryData::getNamedResourceOriginalFilename (name), nullptr);
     }
 }
 
