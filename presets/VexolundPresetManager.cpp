@@ -170,9 +170,16 @@ juce::StringArray VexolundPresetManager::getAvailablePresets() const
 
     const auto folder = presetDirectory();
 
-    // No sorting: the search's own order is the list order.
-    for (const auto& file : folder.findChildFiles (juce::File::findFiles, true, "*.xml"))
+    // No sorting: the search's own order is the list order. Links are not
+    // followed: a linked file or folder could lead outside the preset folder,
+    // where a preset is neither loaded nor saved, and a link loop would list
+    // names without end.
+    for (const auto& file :
+         folder.findChildFiles (juce::File::findFiles, true, "*.xml", juce::File::FollowSymlinks::no))
     {
+        if (file.isSymbolicLink())
+            continue;
+
         const auto relativePath = file.getRelativePathFrom (folder);
         const auto name = relativePath.length() > 4 ? relativePath.dropLastCharacters (4) : juce::String();
 
@@ -181,6 +188,30 @@ juce::StringArray VexolundPresetManager::getAvailablePresets() const
     }
 
     return names;
+}
+
+void VexolundPresetManager::replaceState (const juce::ValueTree& tree)
+{
+    apvts.replaceState (tree);
+
+    // The framework gives a parameter that no child named a bare "PARAM"
+    // child, and writes a "value" into the tree only for parameters whose
+    // value changed. A child left without its value would make every later
+    // copy differ from a snapshot taken now, so the modified marker could
+    // never clear, and host states and preset files would lose the value.
+    // Write the current value into the child each parameter is bound to.
+    auto state = apvts.state;
+    for (const auto* id : parameterIds)
+    {
+        auto child = state.getChildWithProperty ("id", juce::String (id));
+        const auto* value = apvts.getRawParameterValue (id);
+        if (! child.isValid() || value == nullptr)
+            continue;
+
+        const double current = (double) value->load();
+        if (! child.hasProperty ("value") || (double) child["value"] != current)
+            child.setProperty ("value", current, nullptr);
+    }
 }
 
 void VexolundPresetManager::loadPreset (const juce::String& name)
@@ -194,7 +225,7 @@ void VexolundPresetManager::loadPreset (const juce::String& name)
         // elsewhere.
         if (auto xml = juce::XmlDocument (file.loadFileAsString()).getDocumentElement())
         {
-            apvts.replaceState (juce::ValueTree::fromXml (*xml));
+            replaceState (juce::ValueTree::fromXml (*xml));
             currentPresetName = name;
             captureReference();
             return;

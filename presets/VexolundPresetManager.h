@@ -21,6 +21,10 @@ public:
     void loadPreset (const juce::String& name);
     void saveCurrentPreset();
 
+    // Replaces the parameter state with a tree and makes the tree hold every
+    // parameter's current value (see the .cpp for why).
+    void replaceState (const juce::ValueTree& tree);
+
     juce::AudioProcessorValueTreeState& apvts;
     juce::ValueTree defaultState;
     juce::ValueTree referenceState;

@@ -26,7 +26,7 @@ void VexolundAudioProcessor::setStateInformation (const void* data, int sizeInBy
     auto name = tree.getProperty ("currentPreset", vexolund::initialPresetName).toString();
     tree.removeProperty ("currentPreset", nullptr);
 
-    apvts.replaceState (tree);
+    presetManager.replaceState (tree);
 
     presetManager.currentPresetName = name.isNotEmpty() ? name : juce::String (vexolund::initialPresetName);
     presetManager.captureReference();

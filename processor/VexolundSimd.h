@@ -59,9 +59,10 @@ inline Vec maskIf (bool on) noexcept { return _mm_castsi128_ps (_mm_set1_epi32 (
 
 inline Vec absV (Vec v) noexcept { return _mm_andnot_ps (_mm_set1_ps (-0.0f), v); }
 
-// v < lo ? lo : (v > hi ? hi : v) for values that are not NaN. A zero keeps
-// its sign only when lo < 0 < hi, which is all the engine relies on.
-inline Vec clampV (Vec v, Vec lo, Vec hi) noexcept { return _mm_max_ps (_mm_min_ps (v, hi), lo); }
+// v < lo ? lo : (v > hi ? hi : v), exactly: SSE's min and max return their
+// second operand when the comparison fails, so a NaN passes through and a
+// zero keeps its sign, as in the scalar form.
+inline Vec clampV (Vec v, Vec lo, Vec hi) noexcept { return _mm_max_ps (lo, _mm_min_ps (hi, v)); }
 inline Vec maxV (Vec a, Vec b) noexcept { return _mm_max_ps (a, b); }
 
 // Swaps lanes 0 and 1.

@@ -286,3 +286,24 @@ TEST_F (HostStateTest, ForeignRootAndUnknownChildrenStayInTheState)
     EXPECT_NE (file->getChildByName ("Note"), nullptr);
 }
 } // namespace
+
+namespace
+{
+TEST_F (HostStateTest, RestoredStateWithMissingValuesStillClearsTheMarker)
+{
+    restore (wrap (
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <Vexolund currentPreset=\"X\"><PARAM id=\"mix\"/></Vexolund>"));
+    ASSERT_EQ (presets.currentPresetName, "X");
+    ASSERT_FALSE (presets.isModified());
+
+    set (ParamIds::mix, 0.5f);
+    set (ParamIds::mix, 1.0f);
+    EXPECT_FALSE (presets.isModified());
+
+    const auto xml = juce::parseXML (textOf (save()));
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getNumChildElements(), 10);
+    for (auto* child : xml->getChildIterator())
+        EXPECT_TRUE (child->hasAttribute ("value")) << child->getStringAttribute ("id");
+}
+} // namespace

@@ -366,3 +366,47 @@ TEST_F (UserPresetTest, LinksInsideTheFolderAreUsable)
     EXPECT_NEAR (value (ParamIds::sub), 0.7f, 1.0e-6f);
 }
 } // namespace
+
+namespace
+{
+// The list holds only names that load and save in place: links are not
+// followed, so a linked folder elsewhere or a link loop adds nothing.
+TEST_F (UserPresetTest, ListSkipsLinksAndCannotLoop)
+{
+    writeFile (folder().getChildFile ("Real/A.xml"), presetText ("Vexolund", "0.1"));
+    const auto elsewhere = home.getFolder().getChildFile ("elsewhere");
+    writeFile (elsewhere.getChildFile ("B.xml"), presetText ("Vexolund", "0.2"));
+
+    auto link = [] (const juce::File& target, const juce::File& at)
+    { ASSERT_EQ (::symlink (target.getFullPathName().toRawUTF8(), at.getFullPathName().toRawUTF8()), 0); };
+    link (elsewhere, folder().getChildFile ("Shared"));
+    link (folder(), folder().getChildFile ("loop"));
+    link (elsewhere.getChildFile ("B.xml"), folder().getChildFile ("Linked.xml"));
+
+    const auto names = presets.getAvailablePresets();
+    ASSERT_EQ (names.size(), 5);
+    EXPECT_EQ (names[4], "Real/A");
+}
+
+// A file without some parameters leaves the framework's bare children in the
+// state; they must carry the current values, or the marker could never clear.
+TEST_F (UserPresetTest, LoadedFileWithMissingParametersStillClearsTheMarker)
+{
+    writeFile (folder().getChildFile ("Sparse.xml"),
+               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Vexolund><PARAM id=\"sub\" value=\"0.45\"/></Vexolund>");
+    presets.loadPreset ("Sparse");
+    ASSERT_EQ (presets.currentPresetName, "Sparse");
+    ASSERT_FALSE (presets.isModified());
+
+    set (ParamIds::mix, 0.5f);
+    EXPECT_TRUE (presets.isModified());
+    set (ParamIds::mix, 1.0f);
+    EXPECT_FALSE (presets.isModified());
+
+    presets.saveCurrentPreset();
+    const auto saved = juce::XmlDocument::parse (folder().getChildFile ("Sparse.xml"));
+    ASSERT_NE (saved, nullptr);
+    for (auto* child : saved->getChildIterator())
+        EXPECT_TRUE (child->hasAttribute ("value")) << child->getStringAttribute ("id");
+}
+} // namespace

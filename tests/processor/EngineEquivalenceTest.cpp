@@ -119,5 +119,9 @@ INSTANTIATE_TEST_SUITE_P (
         Scenario { "wreck", { 0.58f, 0.72f, 0.72f, 0.6f, 1, 1, 1, 1, 0.82f, -4.0f }, 2, 48000.0 },
         Scenario { "smallSpeakerMono", { 0.08f, 0.62f, 0.64f, 0.18f, 1, 0, 1, 1, 0.9f, -2.5f }, 1, 44100.0 },
         Scenario { "allOffHot", { 1.0f, 1.0f, 1.0f, 1.0f, 0, 0, 0, 0, 0.5f, 12.0f }, 2, 96000.0 },
-        Scenario { "driveOnlyLowRate", { 0.0f, 0.0f, 0.0f, 0.0f, 0, 1, 1, 0, 1.0f, -18.0f }, 2, 8000.0 }),
+        Scenario { "driveOnlyLowRate", { 0.0f, 0.0f, 0.0f, 0.0f, 0, 1, 1, 0, 1.0f, -18.0f }, 2, 8000.0 },
+        // Below about 59 Hz the phases step by more than 2 pi and run off to
+        // infinity and NaN; the lanes must still match the scalar chain.
+        Scenario { "degenerateRate30", { 0.45f, 0.35f, 0.2f, 0.15f, 1, 1, 1, 1, 1.0f, 0.0f }, 2, 30.0 },
+        Scenario { "degenerateRate1", { 1.0f, 1.0f, 1.0f, 1.0f, 1, 1, 1, 0, 1.0f, 0.0f }, 2, 1.0 }),
     [] (const auto& info) { return std::string (info.param.name); });
