@@ -59,10 +59,15 @@ inline Vec maskIf (bool on) noexcept { return _mm_castsi128_ps (_mm_set1_epi32 (
 
 inline Vec absV (Vec v) noexcept { return _mm_andnot_ps (_mm_set1_ps (-0.0f), v); }
 
-// v < lo ? lo : (v > hi ? hi : v), exactly: SSE's min and max return their
-// second operand when the comparison fails, so a NaN passes through and a
-// zero keeps its sign, as in the scalar form.
-inline Vec clampV (Vec v, Vec lo, Vec hi) noexcept { return _mm_max_ps (lo, _mm_min_ps (hi, v)); }
+// v < lo ? lo : (v > hi ? hi : v), for v that is not NaN (a zero keeps its
+// sign when lo < 0 < hi). The constants as second operands let the compiler
+// read them straight from memory.
+inline Vec clampV (Vec v, Vec lo, Vec hi) noexcept { return _mm_max_ps (_mm_min_ps (v, hi), lo); }
+
+// The same for any v: SSE's min and max return their second operand when the
+// comparison fails, so with v second a NaN passes through as in the scalar
+// form. Costs a register copy of each constant.
+inline Vec clampKeepingNaN (Vec v, Vec lo, Vec hi) noexcept { return _mm_max_ps (lo, _mm_min_ps (hi, v)); }
 inline Vec maxV (Vec a, Vec b) noexcept { return _mm_max_ps (a, b); }
 
 // Swaps lanes 0 and 1.
@@ -84,7 +89,8 @@ inline Vec toFloat (IVec v) noexcept { return _mm_cvtepi32_ps (v); }
 // Padé approximant of tanh, clamped to [-5, 5].
 inline Vec saturateV (Vec v) noexcept
 {
-    v = clampV (v, splat (-5.0f), splat (5.0f));
+    // Phases that run away at absurdly low sample rates can bring a NaN here.
+    v = clampKeepingNaN (v, splat (-5.0f), splat (5.0f));
     const Vec u = mul (v, v);
     const Vec num = add (splat (135135.0f), mul (u, add (splat (17325.0f), mul (u, add (splat (378.0f), u)))));
     const Vec den = add (splat (135135.0f),
