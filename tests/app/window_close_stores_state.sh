@@ -21,22 +21,6 @@ close_window() {
     DISPLAY="$E2E_DISPLAY" xdotool mousemove --sync $((X + WIDTH - 14)) $((Y + 12)) click 1
 }
 
-# Waits up to 20 s for the app to exit by itself; it must exit with 0.
-expect_exit() {
-    local waited=0 status=0
-    while kill -0 "$E2E_APP_PID" 2>/dev/null && [ $waited -lt 100 ]; do
-        sleep 0.2
-        waited=$((waited + 1))
-    done
-    if kill -0 "$E2E_APP_PID" 2>/dev/null; then
-        e2e_fail "the app did not exit after its window was closed ($1)"
-        return
-    fi
-    wait "$E2E_APP_PID" || status=$?
-    E2E_APP_PID=""
-    [ "$status" -eq 0 ] || e2e_fail "exit status $status after closing the window ($1)"
-}
-
 e2e_new_run window
 input="$E2E_RUN/input.raw"
 "$E2E_TOOL" generate "$input" "$E2E_RATE"
@@ -45,7 +29,7 @@ e2e_write_settings
 e2e_start_xvfb
 
 e2e_start_app window
-close_window first && expect_exit first
+close_window first && e2e_wait_app_exit "window closed, first run"
 
 settings="$(e2e_settings_file)"
 first="$(e2e_settings_value filterState)"
@@ -54,6 +38,6 @@ grep -q 'name="windowX"' "$settings" || e2e_fail "the window position was not st
 
 # The stored state comes back on the next start and is stored again as it was.
 e2e_start_app window
-close_window second && expect_exit second
+close_window second && e2e_wait_app_exit "window closed, second run"
 [ "$(e2e_settings_value filterState)" = "$first" ] || e2e_fail "the restored and stored states differ"
 e2e_finish

@@ -162,25 +162,31 @@ e2e_expect_running() {
     fi
 }
 
-# e2e_stop_app: SIGINT, then the app must exit by itself with status 0.
-e2e_stop_app() {
+# e2e_wait_app_exit <what>: the app must exit by itself within 30 s, with
+# status 0.
+e2e_wait_app_exit() {
     local status=0 waited=0
-    kill -INT "$E2E_APP_PID" 2>/dev/null || true
     while kill -0 "$E2E_APP_PID" 2>/dev/null && [ $waited -lt 150 ]; do
         sleep 0.2
         waited=$((waited + 1))
     done
     if kill -0 "$E2E_APP_PID" 2>/dev/null; then
-        e2e_fail "the app did not exit within 30 s of SIGINT"
+        e2e_fail "the app did not exit within 30 s ($1)"
         kill -KILL "$E2E_APP_PID" 2>/dev/null || true
     fi
     wait "$E2E_APP_PID" || status=$?
     E2E_APP_PID=""
     if [ "$status" -ne 0 ]; then
-        e2e_fail "the app exited with status $status after SIGINT"
+        e2e_fail "the app exited with status $status ($1)"
         echo "app log:"
         sed 's/^/    /' "$E2E_RUN/app.log"
     fi
+}
+
+# e2e_stop_app: SIGINT, then the app must exit by itself with status 0.
+e2e_stop_app() {
+    kill -INT "$E2E_APP_PID" 2>/dev/null || true
+    e2e_wait_app_exit "after SIGINT"
 }
 
 # e2e_settings_value <name>: the val of one VALUE of the settings file.
