@@ -4,12 +4,8 @@
 # the host state (only a quit request stores it).
 source "$(dirname "$0")/../support/e2e-common.bash"
 
-e2e_new_run headless
-input="$E2E_RUN/input.raw"
-recording="$E2E_RUN/recording.raw"
-"$E2E_TOOL" generate "$input" "$E2E_RATE"
-e2e_write_asoundrc "$input" "$recording"
-e2e_write_settings
+e2e_prepare_run headless
+recording="$E2E_RECORDING"
 
 e2e_start_app headless
 e2e_wait_for_size "$recording" $((E2E_RATE * 8)) 30 || e2e_fail "no audio came through headless"

@@ -21,11 +21,7 @@ close_window() {
     DISPLAY="$E2E_DISPLAY" xdotool mousemove --sync $((X + WIDTH - 14)) $((Y + 12)) click 1
 }
 
-e2e_new_run window
-input="$E2E_RUN/input.raw"
-"$E2E_TOOL" generate "$input" "$E2E_RATE"
-e2e_write_asoundrc "$input" "$E2E_RUN/recording.raw"
-e2e_write_settings
+e2e_prepare_run window
 e2e_start_xvfb
 
 e2e_start_app window

@@ -14,11 +14,8 @@ source "$(dirname "$0")/../support/e2e-common.bash"
 # run_case <name> <headless|window> [filterState]
 run_case() {
     local name="$1" mode="$2" state="${3:-}"
-    e2e_new_run "$name"
-    local input="$E2E_RUN/input.raw" recording="$E2E_RUN/recording.raw"
-    "$E2E_TOOL" generate "$input" "$E2E_RATE"
-    e2e_write_asoundrc "$input" "$recording"
-    e2e_write_settings "$state"
+    e2e_prepare_run "$name" "$state"
+    local input="$E2E_INPUT" recording="$E2E_RECORDING"
 
     if [ "$mode" = window ]; then
         e2e_start_xvfb

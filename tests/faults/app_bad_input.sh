@@ -25,11 +25,8 @@ preset_fingerprint() {
 # run_case <name> <audio: yes|no> <setup function>
 run_case() {
     local name="$1" audio="$2" setup="$3"
-    e2e_new_run "$name"
-    local input="$E2E_RUN/input.raw" recording="$E2E_RUN/recording.raw"
-    "$E2E_TOOL" generate "$input" "$E2E_RATE"
-    e2e_write_asoundrc "$input" "$recording"
-    e2e_write_settings
+    e2e_prepare_run "$name"
+    local input="$E2E_INPUT" recording="$E2E_RECORDING"
     make_user_presets
     "$setup" "$input" "$recording"
     local before

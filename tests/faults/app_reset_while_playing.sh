@@ -7,12 +7,8 @@
 
 source "$(dirname "$0")/../support/e2e-common.bash"
 
-e2e_new_run reset_while_playing
-input="$E2E_RUN/input.raw"
-recording="$E2E_RUN/recording.raw"
-"$E2E_TOOL" generate "$input" "$E2E_RATE"
-e2e_write_asoundrc "$input" "$recording"
-e2e_write_settings "$("$E2E_TOOL" state drive=1 mix=0.5)"
+e2e_prepare_run reset_while_playing "$("$E2E_TOOL" state drive=1 mix=0.5)"
+recording="$E2E_RECORDING"
 
 e2e_start_xvfb
 export DISPLAY="$E2E_DISPLAY"

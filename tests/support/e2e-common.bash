@@ -51,6 +51,18 @@ e2e_new_run() {
     echo "--- $1 (files in $E2E_RUN)"
 }
 
+# e2e_prepare_run <name> [filterState]: a fresh run with the generated test
+# signal as capture file, the ALSA test devices and a settings file that
+# selects them; sets E2E_INPUT and E2E_RECORDING.
+e2e_prepare_run() {
+    e2e_new_run "$1"
+    E2E_INPUT="$E2E_RUN/input.raw"
+    E2E_RECORDING="$E2E_RUN/recording.raw"
+    "$E2E_TOOL" generate "$E2E_INPUT" "$E2E_RATE"
+    e2e_write_asoundrc "$E2E_INPUT" "$E2E_RECORDING"
+    e2e_write_settings "${2:-}"
+}
+
 # e2e_write_asoundrc <input.raw> <recording.raw>
 e2e_write_asoundrc() {
     local bytes_per_second=$((E2E_RATE * 2 * 4))
