@@ -3,8 +3,8 @@
 # entry point (main), which calls juce_CreateApplication().
 
 add_executable(Vexolund
-    "${CMAKE_SOURCE_DIR}/app/VexolundStandaloneApp.cpp"
+    "${PROJECT_SOURCE_DIR}/app/VexolundStandaloneApp.cpp"
     "${JUCE_MODULES_DIR}/juce_audio_plugin_client/juce_audio_plugin_client_Standalone.cpp")
 target_compile_options(Vexolund PRIVATE ${VEXOLUND_WARNING_FLAGS})
 target_link_libraries(Vexolund PRIVATE VexolundCore)
-set_target_properties(Vexolund PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}")
+set_target_properties(Vexolund PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${PROJECT_BINARY_DIR}")

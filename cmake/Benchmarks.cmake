@@ -3,10 +3,10 @@
 
 find_package(benchmark REQUIRED)
 
-file(GLOB VEXOLUND_BENCH_SOURCES CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/bench/*.cpp")
+file(GLOB VEXOLUND_BENCH_SOURCES CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/bench/*.cpp")
 if(VEXOLUND_BENCH_SOURCES)
     add_executable(VexolundBench ${VEXOLUND_BENCH_SOURCES})
-    target_include_directories(VexolundBench PRIVATE "${CMAKE_SOURCE_DIR}/tests")
+    target_include_directories(VexolundBench PRIVATE "${PROJECT_SOURCE_DIR}/tests")
     target_link_libraries(VexolundBench PRIVATE VexolundCore benchmark::benchmark)
-    set_target_properties(VexolundBench PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}")
+    set_target_properties(VexolundBench PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${PROJECT_BINARY_DIR}")
 endif()

@@ -2,14 +2,14 @@
 # editor). The app, the tests and the benchmarks link it.
 
 file(GLOB VEXOLUND_CORE_SOURCES CONFIGURE_DEPENDS
-    "${CMAKE_SOURCE_DIR}/processor/*.cpp"
-    "${CMAKE_SOURCE_DIR}/presets/*.cpp"
-    "${CMAKE_SOURCE_DIR}/editor/*.cpp")
+    "${PROJECT_SOURCE_DIR}/processor/*.cpp"
+    "${PROJECT_SOURCE_DIR}/presets/*.cpp"
+    "${PROJECT_SOURCE_DIR}/editor/*.cpp")
 
 file(GLOB VEXOLUND_CORE_HEADERS CONFIGURE_DEPENDS
-    "${CMAKE_SOURCE_DIR}/processor/*.h"
-    "${CMAKE_SOURCE_DIR}/presets/*.h"
-    "${CMAKE_SOURCE_DIR}/editor/*.h")
+    "${PROJECT_SOURCE_DIR}/processor/*.h"
+    "${PROJECT_SOURCE_DIR}/presets/*.h"
+    "${PROJECT_SOURCE_DIR}/editor/*.h")
 
 # Warnings for our own code only; JUCE's headers are included as system headers.
 set(VEXOLUND_WARNING_FLAGS -Wall -Wextra -Wshadow -Wno-missing-field-initializers)
@@ -22,7 +22,7 @@ function(vexolund_add_core_library name)
         set(ARG_JUCE VexolundJuce)
     endif()
     add_library(${name} STATIC ${VEXOLUND_CORE_SOURCES} ${VEXOLUND_CORE_HEADERS})
-    target_include_directories(${name} PUBLIC "${CMAKE_SOURCE_DIR}")
+    target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}")
     target_compile_options(${name} PRIVATE ${VEXOLUND_WARNING_FLAGS})
     target_compile_options(${name} PUBLIC ${ARG_COMPILE_OPTIONS})
     target_link_options(${name} PUBLIC ${ARG_LINK_OPTIONS})

@@ -4,9 +4,9 @@
 # scripts/make-pictures.sh.
 
 set(VEXOLUND_PICTURES
-    "${CMAKE_SOURCE_DIR}/resources/vexolund-chassis-texture-v1.png"
-    "${CMAKE_SOURCE_DIR}/resources/vexolund-knob-face-v2.png"
-    "${CMAKE_SOURCE_DIR}/resources/vexolund-gnarly-bass-overlay-v1.png")
+    "${PROJECT_SOURCE_DIR}/resources/vexolund-chassis-texture-v1.png"
+    "${PROJECT_SOURCE_DIR}/resources/vexolund-knob-face-v2.png"
+    "${PROJECT_SOURCE_DIR}/resources/vexolund-gnarly-bass-overlay-v1.png")
 
 juce_add_binary_data(VexolundBinaryData
     HEADER_NAME BinaryData.h
@@ -22,5 +22,5 @@ set_target_properties(VexolundBinaryData PROPERTIES POSITION_INDEPENDENT_CODE ON
 set(_vexolund_binary_data_dir "${CMAKE_CURRENT_BINARY_DIR}/juce_binarydata_VexolundBinaryData/JuceLibraryCode")
 add_custom_command(OUTPUT "${_vexolund_binary_data_dir}/BinaryData1.cpp" APPEND
     COMMAND "${CMAKE_COMMAND}" -DFILE=${_vexolund_binary_data_dir}/BinaryData1.cpp
-            -P "${CMAKE_SOURCE_DIR}/cmake/PatchBinaryData.cmake"
-    DEPENDS ${VEXOLUND_PICTURES} "${CMAKE_SOURCE_DIR}/cmake/PatchBinaryData.cmake")
+            -P "${PROJECT_SOURCE_DIR}/cmake/PatchBinaryData.cmake"
+    DEPENDS ${VEXOLUND_PICTURES} "${PROJECT_SOURCE_DIR}/cmake/PatchBinaryData.cmake")

@@ -32,9 +32,9 @@ function(vexolund_add_sanitizer_suite folder core suffix)
     vexolund_add_test_suite(${folder} ${core} ${suffix})
     set(target "VexolundTests_${folder}${suffix}")
     if(TARGET ${target})
-        target_sources(${target} PRIVATE "${CMAKE_SOURCE_DIR}/tests/threads/sanitizer/SanitizerOptions.cpp")
+        target_sources(${target} PRIVATE "${PROJECT_SOURCE_DIR}/tests/threads/sanitizer/SanitizerOptions.cpp")
         target_compile_definitions(${target} PRIVATE
-            VEXOLUND_TSAN_SUPPRESSIONS="${CMAKE_SOURCE_DIR}/tests/threads/tsan.supp")
+            VEXOLUND_TSAN_SUPPRESSIONS="${PROJECT_SOURCE_DIR}/tests/threads/tsan.supp")
     endif()
 endfunction()
 

@@ -6,23 +6,23 @@ find_package(GTest REQUIRED)
 include(GoogleTest)
 
 add_library(VexolundTestSupport INTERFACE)
-target_include_directories(VexolundTestSupport INTERFACE "${CMAKE_SOURCE_DIR}/tests")
+target_include_directories(VexolundTestSupport INTERFACE "${PROJECT_SOURCE_DIR}/tests")
 
 # Adds the suite of one tests/ folder, linked against the given core library.
 # (Discovered tests keep a single label on this CMake, so the label is the
 # suite's name.)
 function(vexolund_add_test_suite folder core suffix)
-    file(GLOB suite_sources CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/tests/${folder}/*.cpp")
+    file(GLOB suite_sources CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/tests/${folder}/*.cpp")
     if(NOT suite_sources)
         return()
     endif()
 
     set(target "VexolundTests_${folder}${suffix}")
-    add_executable(${target} ${suite_sources} "${CMAKE_SOURCE_DIR}/tests/support/TestMain.cpp")
+    add_executable(${target} ${suite_sources} "${PROJECT_SOURCE_DIR}/tests/support/TestMain.cpp")
     target_compile_options(${target} PRIVATE ${VEXOLUND_WARNING_FLAGS})
     target_compile_definitions(${target} PRIVATE
-        VEXOLUND_TEST_OUTPUT_DIR="${CMAKE_BINARY_DIR}/test-output"
-        VEXOLUND_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+        VEXOLUND_TEST_OUTPUT_DIR="${PROJECT_BINARY_DIR}/test-output"
+        VEXOLUND_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
     target_link_libraries(${target} PRIVATE ${core} VexolundTestSupport GTest::gtest GTest::gmock)
     gtest_discover_tests(${target}
         TEST_PREFIX "${folder}${suffix}."
@@ -30,12 +30,12 @@ function(vexolund_add_test_suite folder core suffix)
         PROPERTIES LABELS "${folder}${suffix}")
 endfunction()
 
-file(MAKE_DIRECTORY "${CMAKE_BINARY_DIR}/test-output")
+file(MAKE_DIRECTORY "${PROJECT_BINARY_DIR}/test-output")
 
 # Every folder under tests/ (but support/) is one suite: its *.cpp files form
 # one GoogleTest executable, and each *.sh file is one end-to-end test that
 # gets the app's path and an output folder.
-file(GLOB VEXOLUND_TEST_FOLDERS LIST_DIRECTORIES true CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/tests/*")
+file(GLOB VEXOLUND_TEST_FOLDERS LIST_DIRECTORIES true CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/tests/*")
 foreach(path IN LISTS VEXOLUND_TEST_FOLDERS)
     if(NOT IS_DIRECTORY "${path}")
         continue()
@@ -51,7 +51,7 @@ foreach(path IN LISTS VEXOLUND_TEST_FOLDERS)
     foreach(script IN LISTS scripts)
         get_filename_component(test_name "${script}" NAME_WE)
         add_test(NAME "${folder}.${test_name}"
-                 COMMAND bash "${script}" "$<TARGET_FILE:Vexolund>" "${CMAKE_BINARY_DIR}/test-output")
+                 COMMAND bash "${script}" "$<TARGET_FILE:Vexolund>" "${PROJECT_BINARY_DIR}/test-output")
         set_tests_properties("${folder}.${test_name}" PROPERTIES LABELS "e2e;${folder}" TIMEOUT 300)
     endforeach()
 endforeach()
