@@ -101,16 +101,6 @@ namespace
         return true;
     }
 
-    // Characters that some character classification may take for white space.
-    // Inside a name they would let the framework's reader end the name where
-    // this scanner does not, so they end a name here as well.
-    bool mayBeTakenForSpace (std::uint32_t c)
-    {
-        return c <= 0xa0 // C1 controls, NEL, no-break space
-               || c == 0x1680 || c == 0x180e || (c >= 0x2000 && c <= 0x200b) || c == 0x2028 || c == 0x2029
-               || c == 0x202f || c == 0x205f || c == 0x3000 || c == 0xfeff;
-    }
-
     // Walks the markup of text that isStrictUtf8Text has accepted. All markup is
     // ASCII, so the walk is over bytes; only names look at whole characters.
     class MarkupScanner
@@ -163,45 +153,17 @@ namespace
             }
         }
 
-        std::uint32_t decodeAt (const Byte* q, std::size_t& length) const
-        {
-            const Byte b = *q;
-            if (b < 0x80)
-            {
-                length = 1;
-                return b;
-            }
-            length = b >= 0xf0 ? 4 : b >= 0xe0 ? 3 : 2;
-            std::uint32_t c = b & (0x7fu >> length);
-            for (std::size_t k = 1; k < length; ++k)
-                c = (c << 6) | (q[k] & 0x3fu);
-            return c;
-        }
-
+        // Names are ASCII only: beyond ASCII, what the framework's reader takes
+        // for a name character or for white space depends on the C library's
+        // locale, and in the plain C locale it takes none of them.
         bool name (std::string_view& result)
         {
             const auto* start = p;
 
-            while (p < end)
-            {
-                const Byte c = *p;
-                const bool first = p == start;
-
-                if (c < 0x80)
-                {
-                    if (! (isAsciiLetter (c) || c == '_' || c == ':'
-                           || (! first && (isDigit (c) || c == '-' || c == '.'))))
-                        break;
+            if (p < end && (isAsciiLetter (*p) || *p == '_' || *p == ':'))
+                for (++p; p < end
+                          && (isAsciiLetter (*p) || isDigit (*p) || *p == '_' || *p == ':' || *p == '-' || *p == '.');)
                     ++p;
-                }
-                else
-                {
-                    std::size_t length = 0;
-                    if (mayBeTakenForSpace (decodeAt (p, length)))
-                        break;
-                    p += length;
-                }
-            }
 
             if (p == start)
                 return false;

@@ -24,8 +24,8 @@ inline constexpr int maxXmlAttributesPerElement = 256;
 // Accepted: strict UTF-8 (no overlong forms, no surrogates, nothing cut off)
 // after an optional byte-order mark, without NUL or other control characters
 // than tab, LF and CR; an optional leading XML declaration; one root element
-// with matching end tags; attributes quoted with " or ', each name once per
-// element; text, comments and CDATA sections; the five predefined entities
+// with matching end tags; ASCII element and attribute names; attributes
+// quoted with " or ', each name once per element; text, comments and CDATA sections; the five predefined entities
 // and numeric character references of a Unicode scalar value other than 0.
 // Refused, besides anything malformed: a DOCTYPE, any other processing
 // instruction, an unknown entity, a lone or unterminated "&".
