@@ -283,7 +283,14 @@ struct ValueCase
     float expected;
 };
 
-void PrintTo (const ValueCase& c, std::ostream* os) { *os << '"' << c.text << '"'; }
+void PrintTo (const ValueCase& c, std::ostream* os)
+{
+    if (c.text.size() > 24)
+        *os << '"' << c.text.substr (0, 8) << "..." << c.text.substr (c.text.size() - 8) << "\" (" << c.text.size()
+            << " chars)";
+    else
+        *os << '"' << c.text << '"';
+}
 
 const ValueCase valueCases[] = {
     { "nan", 0.45f },
