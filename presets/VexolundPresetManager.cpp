@@ -1,9 +1,12 @@
 #include "presets/VexolundPresetManager.h"
 
 #include "processor/VexolundParameters.h"
+#include "processor/VexolundXmlInputCheck.h"
 
 #include <climits>
+#include <cmath>
 #include <cstdlib>
+#include <optional>
 #include <sys/stat.h>
 
 namespace
@@ -29,6 +32,38 @@ constexpr FactoryPreset factoryPresets[] = {
     { "Factory/03 Small Speaker", { 0.08f, 0.62f, 0.64f, 0.18f, 1.0f, 0.0f, 1.0f, 1.0f, 0.9f, -2.5f } },
     { "Factory/04 Wreck the Trawl", { 0.58f, 0.72f, 0.72f, 0.6f, 1.0f, 1.0f, 1.0f, 1.0f, 0.82f, -4.0f } },
 };
+
+// Makes a child's "value" a number in the range, or removes it. A text is
+// read strictly (an exponent too large for a double gives an infinity, which
+// the clamp turns into the range's end); "nan", "inf" and anything else that
+// is no decimal number count as missing, as does a number that is not finite.
+void readParameterValue (juce::ValueTree child, const juce::NormalisableRange<float>& range)
+{
+    const auto* value = child.getPropertyPointer ("value");
+    if (value == nullptr)
+        return;
+
+    std::optional<double> number;
+    if (value->isString())
+    {
+        const auto text = value->toString();
+        number = vexolund::readDecimalNumber (text.toRawUTF8(), text.getNumBytesAsUTF8());
+    }
+    else if (value->isDouble() || value->isInt() || value->isInt64() || value->isBool())
+    {
+        const double d = *value;
+        if (! std::isnan (d))
+            number = d;
+    }
+
+    if (! number.has_value())
+    {
+        child.removeProperty ("value", nullptr);
+        return;
+    }
+
+    child.setProperty ("value", juce::jlimit ((double) range.start, (double) range.end, *number), nullptr);
+}
 
 bool isDecimalDigit (juce::juce_wchar c) { return c >= '0' && c <= '9'; }
 
@@ -192,6 +227,16 @@ juce::StringArray VexolundPresetManager::getAvailablePresets() const
 
 void VexolundPresetManager::replaceState (const juce::ValueTree& tree)
 {
+    // The framework would read each "value" text with its own number
+    // reader, which lets "nan" through the range clamp and overflows on
+    // long exponents; and a value out of a float's range is undefined when
+    // the framework narrows it. So every value that binds a parameter is
+    // read here: a number is clamped to the parameter's range, anything else
+    // is dropped so that the parameter takes its default.
+    for (auto child : tree)
+        if (auto* parameter = apvts.getParameter (child.getProperty ("id").toString()))
+            readParameterValue (child, parameter->getNormalisableRange());
+
     apvts.replaceState (tree);
 
     // The framework gives a parameter that no child named a bare "PARAM"
@@ -199,13 +244,28 @@ void VexolundPresetManager::replaceState (const juce::ValueTree& tree)
     // value changed. A child left without its value would make every later
     // copy differ from a snapshot taken now, so the modified marker could
     // never clear, and host states and preset files would lose the value.
-    // Write the current value into the child each parameter is bound to.
+    // Write the current value into the child each parameter is bound to:
+    // the last one naming it. Writing into an earlier duplicate would make
+    // the framework bind the parameter to that one, and every later edit
+    // would go there while the stale last child wins the next load.
     auto state = apvts.state;
     for (const auto* id : parameterIds)
     {
-        auto child = state.getChildWithProperty ("id", juce::String (id));
         const auto* value = apvts.getRawParameterValue (id);
-        if (! child.isValid() || value == nullptr)
+        if (value == nullptr)
+            continue;
+
+        juce::ValueTree child;
+        for (int i = state.getNumChildren(); --i >= 0;)
+        {
+            if (state.getChild (i).getProperty ("id").toString() == id)
+            {
+                child = state.getChild (i);
+                break;
+            }
+        }
+
+        if (! child.isValid())
             continue;
 
         const double current = (double) value->load();
@@ -220,12 +280,17 @@ void VexolundPresetManager::loadPreset (const juce::String& name)
 
     if (file != juce::File() && file.existsAsFile())
     {
-        // Parsed from text rather than from the file, so that a document
-        // type declaration inside a preset cannot pull in files from
-        // elsewhere.
-        if (auto xml = juce::XmlDocument (file.loadFileAsString()).getDocumentElement())
+        // The bytes are checked before the framework's parser sees them; a
+        // file the check refuses counts as malformed. Parsed from memory
+        // rather than from the file, so nothing can pull in other files.
+        juce::MemoryBlock bytes;
+        std::unique_ptr<juce::XmlElement> xml;
+        if (file.loadFileAsData (bytes))
+            xml = vexolund::parseCheckedXml (bytes.getData(), bytes.getSize());
+
+        if (xml != nullptr)
         {
-            replaceState (juce::ValueTree::fromXml (*xml));
+            replaceState (vexolund::treeFromCheckedXml (*xml));
             currentPresetName = name;
             captureReference();
             return;

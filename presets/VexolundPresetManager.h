@@ -21,8 +21,10 @@ public:
     void loadPreset (const juce::String& name);
     void saveCurrentPreset();
 
-    // Replaces the parameter state with a tree and makes the tree hold every
-    // parameter's current value (see the .cpp for why).
+    // Replaces the parameter state with a tree: first reads each parameter's
+    // "value" strictly (a number clamped to the range, anything else dropped
+    // for the default), then makes the tree hold every parameter's current
+    // value in the child it is bound to (see the .cpp for why).
     void replaceState (const juce::ValueTree& tree);
 
     juce::AudioProcessorValueTreeState& apvts;
