@@ -270,7 +270,7 @@ void VexolundAudioProcessor::runEngine (juce::AudioBuffer<float>& buffer,
     // The wide passes take whole groups of four frames; the rest of the
     // block continues from their state frame by frame.
     int done = 0;
-    if (wideEngineSupported && wideEngineAllowed)
+    if (usesWideEngine())
     {
         done = numSamples - numSamples % 4;
         if (done > 0)
