@@ -156,8 +156,8 @@ namespace
         st.env = add (a, mul (sub (st.env, a), select (cmple (st.env, a), c.attack, c.release)));
 
         // Pitch tracker. The counter wraps like a 32-bit register. Upward
-        // crossings are rare, so the period's division and the range check run
-        // only at one.
+        // crossings are rare, so the period's division and the range check
+        // run only when a lane crosses.
         st.samplesSinceCrossing = addI (st.samplesSinceCrossing, oneI);
         const Vec crossing = andV (cmple (st.previousLow, zero), cmpgt (low, zero));
         Vec hit = zero;

@@ -224,6 +224,7 @@ TEST_P (EngineRandomised, BothPathsMatchTheScalarChainBitForBit)
     StreamSource source (GetParam());
     VexolundAudioProcessor wide, perFrame, reference;
     perFrame.allowWideEngine (false);
+    ASSERT_FALSE (perFrame.usesWideEngine());
 
     // Without AVX2 both products run the per-frame path; the comparison still
     // holds, it just covers one path twice.
