@@ -1,5 +1,6 @@
-// Throughput of processBlock, against a floor pass that only reads and
-// writes the same buffer once.
+// Throughput of processBlock, for both of the engine's paths (the wide passes
+// that AVX2 allows and the per-frame chain) side by side, against a floor pass
+// that only reads and writes the same buffer once.
 
 #include "processor/VexolundAudioProcessor.h"
 #include "support/TestHelpers.h"
@@ -35,17 +36,30 @@ void fillSignal (juce::AudioBuffer<float>& buffer)
 void setCounters (benchmark::State& state, int channels)
 {
     const auto samples = static_cast<double> (state.iterations()) * benchBlock;
-    state.counters["ns_per_sample"] =
+    state.counters["ns_per_frame"] =
         benchmark::Counter (samples * 1e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     // Real-time factor: seconds of audio processed per second of CPU.
     state.counters["realtime_x"] = benchmark::Counter (samples / benchRate, benchmark::Counter::kIsRate);
     state.SetItemsProcessed (static_cast<int64_t> (samples) * channels);
 }
 
-void runProcessor (benchmark::State& state, int channels, bool wreck)
+enum class Path
+{
+    wide,
+    perFrame
+};
+
+void runProcessor (benchmark::State& state, int channels, bool wreck, Path path)
 {
     vexotest::ScopedTempHome home;
     VexolundAudioProcessor processor;
+    processor.allowWideEngine (path == Path::wide);
+    if (path == Path::wide && ! processor.usesWideEngine())
+    {
+        state.SkipWithError ("no AVX2 on this processor");
+        return;
+    }
+
     if (wreck)
         for (const auto& row : wreckTheTrawl)
         {
@@ -75,9 +89,27 @@ void runProcessor (benchmark::State& state, int channels, bool wreck)
 }
 } // namespace
 
-static void BM_ProcessBlock_StereoDefaults (benchmark::State& state) { runProcessor (state, 2, false); }
-static void BM_ProcessBlock_StereoWreckTheTrawl (benchmark::State& state) { runProcessor (state, 2, true); }
-static void BM_ProcessBlock_MonoDefaults (benchmark::State& state) { runProcessor (state, 1, false); }
+static void BM_ProcessBlock_StereoDefaults_Wide (benchmark::State& state)
+{
+    runProcessor (state, 2, false, Path::wide);
+}
+static void BM_ProcessBlock_StereoDefaults_PerFrame (benchmark::State& state)
+{
+    runProcessor (state, 2, false, Path::perFrame);
+}
+static void BM_ProcessBlock_StereoWreckTheTrawl_Wide (benchmark::State& state)
+{
+    runProcessor (state, 2, true, Path::wide);
+}
+static void BM_ProcessBlock_StereoWreckTheTrawl_PerFrame (benchmark::State& state)
+{
+    runProcessor (state, 2, true, Path::perFrame);
+}
+static void BM_ProcessBlock_MonoDefaults_Wide (benchmark::State& state) { runProcessor (state, 1, false, Path::wide); }
+static void BM_ProcessBlock_MonoDefaults_PerFrame (benchmark::State& state)
+{
+    runProcessor (state, 1, false, Path::perFrame);
+}
 
 // Reads and writes every sample of the same stereo buffer once: the cost of
 // merely touching the block.
@@ -101,7 +133,10 @@ static void BM_FloorPass_Stereo (benchmark::State& state)
     setCounters (state, 2);
 }
 
-BENCHMARK (BM_ProcessBlock_StereoDefaults);
-BENCHMARK (BM_ProcessBlock_StereoWreckTheTrawl);
-BENCHMARK (BM_ProcessBlock_MonoDefaults);
+BENCHMARK (BM_ProcessBlock_StereoDefaults_Wide);
+BENCHMARK (BM_ProcessBlock_StereoDefaults_PerFrame);
+BENCHMARK (BM_ProcessBlock_StereoWreckTheTrawl_Wide);
+BENCHMARK (BM_ProcessBlock_StereoWreckTheTrawl_PerFrame);
+BENCHMARK (BM_ProcessBlock_MonoDefaults_Wide);
+BENCHMARK (BM_ProcessBlock_MonoDefaults_PerFrame);
 BENCHMARK (BM_FloorPass_Stereo);

@@ -14,6 +14,15 @@ file(GLOB VEXOLUND_CORE_HEADERS CONFIGURE_DEPENDS
 # Warnings for our own code only; JUCE's headers are included as system headers.
 set(VEXOLUND_WARNING_FLAGS -Wall -Wextra -Wshadow -Wno-missing-field-initializers)
 
+# The bass engine's sources give bit-for-bit the output of a plain scalar
+# transcription of the chain, so the compiler must not fuse multiplies and adds.
+# Only the engine's wide path is built for AVX2: the processor checks at run
+# time that it may use it, and everything else runs on any x86-64.
+set_source_files_properties("${PROJECT_SOURCE_DIR}/processor/VexolundBassEngine.cpp"
+    PROPERTIES COMPILE_OPTIONS "-ffp-contract=off")
+set_source_files_properties("${PROJECT_SOURCE_DIR}/processor/VexolundBassEngineWide.cpp"
+    PROPERTIES COMPILE_OPTIONS "-mavx2;-ffp-contract=off")
+
 # Builds one flavour of the core library. The sanitizer variants call this
 # with their own flags and reuse the JUCE objects of VexolundJuce.
 function(vexolund_add_core_library name)

@@ -1,6 +1,7 @@
 #include "processor/VexolundAudioProcessor.h"
 
 #include "editor/VexolundAudioProcessorEditor.h"
+#include "processor/VexolundEngineLanes.h"
 
 using namespace vexolund;
 
@@ -10,6 +11,7 @@ VexolundAudioProcessor::VexolundAudioProcessor()
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
     , apvts (*this, nullptr, stateTreeType, createParameterLayout())
     , presetManager (apvts)
+    , wideEngineSupported (engine::cpuRunsWideLanes())
 {
     for (size_t i = 0; i < numParameters; ++i)
         parameterValues[i] = apvts.getRawParameterValue (parameterIdsInHostOrder[i]);

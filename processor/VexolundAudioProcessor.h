@@ -78,6 +78,13 @@ public:
 
     static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
 
+    // With AVX2 the engine runs its chain as passes over chunks of frames,
+    // else frame by frame; both give the same bits. Tests and benchmarks turn
+    // the wide path off to compare the two on one machine. Call only while no
+    // block runs.
+    void allowWideEngine (bool allowed) noexcept { wideEngineAllowed = allowed; }
+    bool usesWideEngine() const noexcept { return wideEngineSupported && wideEngineAllowed; }
+
     //==========================================================================
     // Parameter state and preset library.
     juce::AudioProcessorValueTreeState apvts;
@@ -137,6 +144,10 @@ private:
     // The parameters' atomic values, looked up once so that a block reads
     // them without touching the ID map.
     std::array<std::atomic<float>*, vexolund::numParameters> parameterValues {};
+
+    // Asked of the processor once, at construction.
+    const bool wideEngineSupported;
+    bool wideEngineAllowed = true;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VexolundAudioProcessor)
 };

@@ -1,15 +1,20 @@
-// The bass engine: coefficients, reset and the per-sample chain that
-// processBlock runs in place over the first two channels.
+// The bass engine: coefficients, reset and the chain that processBlock runs
+// in place over the first two channels.
 //
 // Everything here is single precision and follows a fixed order of
-// operations, so that the output is bit-for-bit reproducible. The two lanes
-// (left and right) run side by side in the first two elements of SSE
-// registers: every step is the same IEEE operation per lane as the scalar
-// formula, so the result is identical to computing the lanes one by one.
-// No allocation, no lock and no system call happens in the audio-thread code.
+// operations, so that the output is bit-for-bit reproducible. This file holds
+// the per-frame path: the two lanes (left and right) run side by side in the
+// first two elements of SSE registers, and every step is the same IEEE
+// operation per lane as the scalar formula, so the result is identical to
+// computing the lanes one by one. On processors with AVX2 the engine runs the
+// same chain as passes over chunks of frames (VexolundBassEngineWide.cpp) and
+// uses this path only for the last frames of a block that do not fill a group
+// of four. No allocation, no lock and no system call happens in the
+// audio-thread code.
 
 #include "processor/VexolundAudioProcessor.h"
 #include "processor/VexolundDsp.h"
+#include "processor/VexolundEngineLanes.h"
 #include "processor/VexolundSimd.h"
 
 #include <cmath>
@@ -67,18 +72,17 @@ void VexolundAudioProcessor::resetEngineState() noexcept
     trenchWasActive = false;
 }
 
+bool vexolund::engine::cpuRunsWideLanes() noexcept
+{
+    // Also checks that the operating system saves the AVX registers.
+    return __builtin_cpu_supports ("avx2") != 0;
+}
+
 namespace
 {
 using namespace vexolund::simd;
-
-// The per-block constants of the chain, broadcast to all lanes.
-struct BlockValues
-{
-    Vec gain, sub, subShape, body, bodyDrive, bite, biteDrive, driveGain, movement, subWobble, mix;
-    Vec followMask, monoMask;
-    Vec attack, release, confidenceDecay, glideStep, k, s, lowCoeff, lowIn, bassCoeff, bassIn;
-    Vec b0, b1, b2, a1, a2;
-};
+using vexolund::engine::BlockValues;
+using vexolund::engine::LaneState;
 
 inline Vec tdf2V (const BlockValues& c, Vec& s1, Vec& s2, Vec in) noexcept
 {
@@ -87,14 +91,6 @@ inline Vec tdf2V (const BlockValues& c, Vec& s1, Vec& s2, Vec in) noexcept
     s2 = sub (mul (c.b2, in), mul (c.a2, out));
     return out;
 }
-
-struct LaneState
-{
-    Vec low, bass, env, tracked, glide, confidence, previousLow, subPhase, movementPhase;
-    IVec samplesSinceCrossing;
-    Vec trenchA1, trenchA2, trenchB1, trenchB2;
-    Vec sumX2, sumY2, peakX, peakY;
-};
 
 template <bool drive, bool killTrench>
 void runLanes (const BlockValues& values,
@@ -271,19 +267,31 @@ void VexolundAudioProcessor::runEngine (juce::AudioBuffer<float>& buffer,
     float* out0 = buffer.getWritePointer (0);
     float* out1 = numChannels >= 2 ? buffer.getWritePointer (1) : nullptr;
 
+    // The wide passes take whole groups of four frames; the rest of the
+    // block continues from their state frame by frame.
+    int done = 0;
+    if (usesWideEngine())
+    {
+        done = numSamples - numSamples % 4;
+        if (done > 0)
+            engine::runWideLanes (c, st, in0, in1, out0, out1, done, drive, killTrench);
+    }
+
+    const int rest = numSamples - done;
+    float* restOut1 = out1 != nullptr ? out1 + done : nullptr;
     if (drive)
     {
         if (killTrench)
-            runLanes<true, true> (c, st, in0, in1, out0, out1, numSamples);
+            runLanes<true, true> (c, st, in0 + done, in1 + done, out0 + done, restOut1, rest);
         else
-            runLanes<true, false> (c, st, in0, in1, out0, out1, numSamples);
+            runLanes<true, false> (c, st, in0 + done, in1 + done, out0 + done, restOut1, rest);
     }
     else
     {
         if (killTrench)
-            runLanes<false, true> (c, st, in0, in1, out0, out1, numSamples);
+            runLanes<false, true> (c, st, in0 + done, in1 + done, out0 + done, restOut1, rest);
         else
-            runLanes<false, false> (c, st, in0, in1, out0, out1, numSamples);
+            runLanes<false, false> (c, st, in0 + done, in1 + done, out0 + done, restOut1, rest);
     }
 
     store (st.low, lowBandState);

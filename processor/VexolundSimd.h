@@ -4,16 +4,33 @@
 // elements of a register carry lanes; the other two compute harmless zeros.
 // Every operation maps to one IEEE single-precision instruction per element,
 // so the results equal the scalar formulas exactly (no fused multiply-add).
+//
+// Built for AVX2 (the wide engine's source only), it adds the same operations
+// on 256-bit registers, and the shaping functions at the end are written once
+// for both widths, so the wide path cannot drift from the per-frame one.
 
 #include "processor/VexolundDsp.h"
 
 #include <emmintrin.h>
+#if defined(__AVX2__)
+#include <immintrin.h>
+#endif
 
 #include <array>
 #include <cstdint>
 #include <limits>
 
-namespace vexolund::simd
+// The wide engine's source is built for AVX2 and uses these helpers too. A
+// namespace of its own per instruction set (reached as vexolund::simd) gives
+// its copies other names, so the linker can never hand an AVX2-encoded copy to
+// the per-frame path, which must run on any x86-64.
+#if defined(__AVX2__)
+#define VEXOLUND_SIMD_NAMESPACE vexolund_simd_avx2
+#else
+#define VEXOLUND_SIMD_NAMESPACE vexolund_simd_sse2
+#endif
+
+namespace VEXOLUND_SIMD_NAMESPACE
 {
 using Vec = __m128;
 using IVec = __m128i;
@@ -50,10 +67,15 @@ inline Vec cmple (Vec a, Vec b) noexcept { return _mm_cmple_ps (a, b); }
 inline Vec cmplt (Vec a, Vec b) noexcept { return _mm_cmplt_ps (a, b); }
 inline Vec andV (Vec a, Vec b) noexcept { return _mm_and_ps (a, b); }
 
-// mask ? a : b, per element.
+// mask ? a : b, per element. Masks are comparison results (all ones or all
+// zeros per element), for which AVX2's one-instruction blend is the same.
 inline Vec select (Vec mask, Vec a, Vec b) noexcept
 {
+#if defined(__AVX2__)
+    return _mm_blendv_ps (b, a, mask);
+#else
     return _mm_or_ps (_mm_and_ps (mask, a), _mm_andnot_ps (mask, b));
+#endif
 }
 inline Vec maskIf (bool on) noexcept { return _mm_castsi128_ps (_mm_set1_epi32 (on ? -1 : 0)); }
 
@@ -83,39 +105,109 @@ inline IVec selectI (IVec mask, IVec a, IVec b) noexcept
 }
 inline Vec toFloat (IVec v) noexcept { return _mm_cvtepi32_ps (v); }
 
+#if defined(__AVX2__)
 //==============================================================================
-// The engine's shaping functions, on both lanes at once.
+// 256-bit counterparts, element for element the same instructions as above.
+// In the wide path an element is one lane of one frame: four frames of both
+// lanes, interleaved (frame 0 left, frame 0 right, frame 1 left, ...).
+
+using Wide = __m256;
+
+// Element 0 of v (a per-block constant) in all eight elements.
+inline Wide widen (Vec v) noexcept { return _mm256_broadcastss_ps (v); }
+
+inline Wide add (Wide a, Wide b) noexcept { return _mm256_add_ps (a, b); }
+inline Wide sub (Wide a, Wide b) noexcept { return _mm256_sub_ps (a, b); }
+inline Wide mul (Wide a, Wide b) noexcept { return _mm256_mul_ps (a, b); }
+inline Wide div (Wide a, Wide b) noexcept { return _mm256_div_ps (a, b); }
+
+inline Wide cmpge (Wide a, Wide b) noexcept { return _mm256_cmp_ps (a, b, _CMP_GE_OQ); }
+inline Wide cmplt (Wide a, Wide b) noexcept { return _mm256_cmp_ps (a, b, _CMP_LT_OQ); }
+inline Wide andV (Wide a, Wide b) noexcept { return _mm256_and_ps (a, b); }
+
+// mask ? a : b, for masks of all ones or all zeros per element (comparison
+// results), which is what the SSE form gives too.
+inline Wide select (Wide mask, Wide a, Wide b) noexcept { return _mm256_blendv_ps (b, a, mask); }
+
+inline Wide absV (Wide v) noexcept { return _mm256_andnot_ps (_mm256_set1_ps (-0.0f), v); }
+inline Wide clampV (Wide v, Wide lo, Wide hi) noexcept { return _mm256_max_ps (_mm256_min_ps (v, hi), lo); }
+inline Wide clampKeepingNaN (Wide v, Wide lo, Wide hi) noexcept { return _mm256_max_ps (lo, _mm256_min_ps (hi, v)); }
+inline Wide maxV (Wide a, Wide b) noexcept { return _mm256_max_ps (a, b); }
+
+// Swaps the two lanes of every frame.
+inline Wide swapLanes (Wide v) noexcept { return _mm256_permute_ps (v, _MM_SHUFFLE (2, 3, 0, 1)); }
+#endif
+
+//==============================================================================
+// The engine's shaping functions, on any register width. constant<V> is the
+// value in every element.
+
+// A constant, so that no copy of numeric_limits' function is compiled
+// into the AVX2 source for the linker to choose.
+inline constexpr float infinity = std::numeric_limits<float>::infinity();
+
+template <typename V>
+V constant (float v) noexcept;
+
+template <>
+inline Vec constant<Vec> (float v) noexcept
+{
+    return _mm_set1_ps (v);
+}
+
+#if defined(__AVX2__)
+template <>
+inline Wide constant<Wide> (float v) noexcept
+{
+    return _mm256_set1_ps (v);
+}
+#endif
 
 // Padé approximant of tanh, clamped to [-5, 5].
-inline Vec saturateV (Vec v) noexcept
+template <typename V>
+V saturateV (V v) noexcept
 {
     // Phases that run away at absurdly low sample rates can bring a NaN here.
-    v = clampKeepingNaN (v, splat (-5.0f), splat (5.0f));
-    const Vec u = mul (v, v);
-    const Vec num = add (splat (135135.0f), mul (u, add (splat (17325.0f), mul (u, add (splat (378.0f), u)))));
-    const Vec den = add (splat (135135.0f),
-                         mul (u, add (splat (62370.0f), mul (u, add (splat (3150.0f), mul (splat (28.0f), u))))));
+    v = clampKeepingNaN (v, constant<V> (-5.0f), constant<V> (5.0f));
+    const V u = mul (v, v);
+    const V num =
+        add (constant<V> (135135.0f), mul (u, add (constant<V> (17325.0f), mul (u, add (constant<V> (378.0f), u)))));
+    const V den =
+        add (constant<V> (135135.0f),
+             mul (u, add (constant<V> (62370.0f), mul (u, add (constant<V> (3150.0f), mul (constant<V> (28.0f), u))))));
     return div (mul (v, num), den);
 }
 
-inline Vec fastSineV (Vec p) noexcept
+template <typename V>
+V fastSineV (V p) noexcept
 {
-    const Vec q = select (cmpge (p, splat (vexolund::pi)), sub (p, splat (vexolund::twoPi)), p);
-    const Vec z = sub (mul (splat (1.2732395f), q), mul (mul (splat (0.40528473f), q), absV (q)));
-    return add (z, mul (splat (0.225f), sub (mul (z, absV (z)), z)));
+    const V q = select (cmpge (p, constant<V> (vexolund::pi)), sub (p, constant<V> (vexolund::twoPi)), p);
+    const V z = sub (mul (constant<V> (1.2732395f), q), mul (mul (constant<V> (0.40528473f), q), absV (q)));
+    return add (z, mul (constant<V> (0.225f), sub (mul (z, absV (z)), z)));
 }
 
-inline Vec wrapPhaseV (Vec p) noexcept
+template <typename V>
+V wrapPhaseV (V p) noexcept
 {
-    return select (cmpge (p, splat (vexolund::twoPi)), sub (p, splat (vexolund::twoPi)), p);
+    return select (cmpge (p, constant<V> (vexolund::twoPi)), sub (p, constant<V> (vexolund::twoPi)), p);
 }
 
-inline Vec halveAboveLimitV (Vec v) noexcept { return select (cmpge (v, splat (55.01f)), mul (splat (0.5f), v), v); }
+template <typename V>
+V halveAboveLimitV (V v) noexcept
+{
+    return select (cmpge (v, constant<V> (55.01f)), mul (constant<V> (0.5f), v), v);
+}
 
-inline Vec sanitiseV (Vec v) noexcept
+template <typename V>
+V sanitiseV (V v) noexcept
 {
     // Non-finite (NaN, +-inf) fails the comparison and becomes +0.
-    const Vec finite = cmplt (absV (v), splat (std::numeric_limits<float>::infinity()));
-    return clampV (andV (finite, v), splat (-16.0f), splat (16.0f));
+    const V finite = cmplt (absV (v), constant<V> (infinity));
+    return clampV (andV (finite, v), constant<V> (-16.0f), constant<V> (16.0f));
 }
-} // namespace vexolund::simd
+} // namespace VEXOLUND_SIMD_NAMESPACE
+
+namespace vexolund
+{
+namespace simd = ::VEXOLUND_SIMD_NAMESPACE;
+} // namespace vexolund

@@ -1,6 +1,7 @@
-// The engine computes both lanes at once in SIMD registers; it must give
-// exactly the bits of the plain scalar chain, for every switch combination,
-// odd block sizes, mono blocks and hostile input.
+// The engine computes both lanes at once in SIMD registers, frame by frame or
+// (with AVX2) in passes over chunks of frames; both paths must give exactly
+// the bits of the plain scalar chain, for every switch combination, odd block
+// sizes, mono blocks and hostile input.
 
 #include "ReferenceEngine.h"
 #include "support/TestHelpers.h"
@@ -36,13 +37,12 @@ bool sameBits (const T& a, const T& b)
 class EngineEquivalence : public ::testing::TestWithParam<Scenario>
 {
 };
-} // namespace
 
-TEST_P (EngineEquivalence, SimdLanesMatchTheScalarChainBitForBit)
+void checkAgainstScalarChain (const Scenario& scenario, bool wide)
 {
-    const auto& scenario = GetParam();
     vexotest::ScopedTempHome home;
     VexolundAudioProcessor product, reference;
+    product.allowWideEngine (wide);
 
     for (auto* p : { &product, &reference })
     {
@@ -108,6 +108,19 @@ TEST_P (EngineEquivalence, SimdLanesMatchTheScalarChainBitForBit)
         ASSERT_TRUE (sameBits (product.trenchStageB.s2, reference.trenchStageB.s2));
         ASSERT_TRUE (sameBits (product.inputRms, reference.inputRms));
         ASSERT_TRUE (sameBits (product.outputPeak, reference.outputPeak));
+    }
+}
+} // namespace
+
+TEST_P (EngineEquivalence, SimdLanesMatchTheScalarChainBitForBit)
+{
+    {
+        SCOPED_TRACE ("wide path (per-frame path without AVX2)");
+        checkAgainstScalarChain (GetParam(), true);
+    }
+    {
+        SCOPED_TRACE ("per-frame path");
+        checkAgainstScalarChain (GetParam(), false);
     }
 }
 

@@ -1,0 +1,424 @@
+// The bass engine's wide path, for processors with AVX2: the chain of the
+// per-frame path (VexolundBassEngine.cpp) split into passes over a chunk of
+// frames. This file alone is compiled for AVX2; the processor chooses it at
+// run time.
+//
+// Why passes. Frame by frame, the chain is one long path of dependent
+// instructions per frame; no single recurrence in it is long, but the
+// processor cannot overlap one frame's chain with the next one's. So the
+// chain is cut into two kinds of pass over a chunk of frames:
+// - Recurrences, which carry state from frame to frame (the two bands, the
+//   level envelope, the pitch tracker with its confidence and glide, the two
+//   phases, the kill-trench sections and the level sums). They run frame by
+//   frame in short loops, both lanes in the first two elements of an SSE
+//   register, as in the per-frame path.
+// - Feed-forward passes, which use only values that earlier passes stored
+//   for the same frame (the sine shapes, the saturators with their divisions,
+//   the mix, the output clamp). They take four frames of both lanes at once
+//   in 256-bit registers.
+//
+// Why the order of operations is fixed. The output must be bit for bit that
+// of the per-frame path (and of a plain scalar transcription of the chain),
+// for any input. Every value is therefore computed with the same IEEE
+// operations, on the same operands, in the same order as there; the passes
+// change only when a value is computed, never how. The sources are compiled
+// with -ffp-contract=off (no fused multiply-add), no formula may be
+// rearranged even where algebra says it is equal, and the sums of squares
+// for the meters stay sequential in frame order. Maxima (the peaks) do not
+// depend on order and are taken four frames at a time.
+//
+// The passes of a chunk, in order (runPasses below):
+//   readInput         sanitised input, its peaks                 feed-forward
+//   track             bands, envelope, pitch tracker, glide,     recurrence
+//                     the input's sum of squares
+//   computeSteps      envelope amount, LFO step, sub frequency   feed-forward
+//   advanceAndFinish  movement LFO, sub phase; and the previous  recurrence
+//                     chunk's kill trench, output clamp and
+//                     output sum of squares
+//   writeOutput       the previous chunk's output (kill trench)  feed-forward
+//   mixWet            sub, body, bite, mono lows, drive, mix,    feed-forward
+//                     gain; without the kill trench also the
+//                     output clamp and the writing
+// Finishing a chunk only during the next one's phase loop lets the processor
+// overlap two independent dependency chains there: the trench sections' is
+// the longest of the engine.
+//
+// Scratch: for each value handed from one pass to the next, one array per
+// chunk in fixed-size storage on the stack, lanes interleaved: frame i, lane
+// l at [2 i + l]. A 256-bit register so holds four frames of both lanes, and
+// a recurrence reads or writes one frame of both lanes as one 64-bit pair.
+
+#include "processor/VexolundEngineLanes.h"
+
+#include <immintrin.h>
+
+namespace vexolund::engine
+{
+namespace
+{
+    using namespace vexolund::simd;
+
+#define VEXOLUND_ALWAYS_INLINE inline __attribute__ ((always_inline))
+
+    // Frames per chunk. Anything from 16 to 256 runs equally fast; 64 keeps the
+    // scratch (eleven arrays of 512 bytes) well inside the first-level cache.
+    constexpr int chunkFrames = 64;
+
+    struct Chunk
+    {
+        using Values = float[2 * chunkFrames];
+        alignas (32) Values x; // sanitised input
+        alignas (32) Values low;
+        alignas (32) Values bass;
+        alignas (32) Values env; // level envelope
+        alignas (32) Values glide;
+        alignas (32) Values e; // envelope amount, 0 to 1
+        alignas (32) Values movementStep; // phase increment of the movement LFO
+        alignas (32) Values subRate; // sub frequency times k
+        alignas (32) Values lfo;
+        alignas (32) Values subPhase;
+        alignas (32) Values y; // output; before the kill trench and the clamp until the chunk is finished
+    };
+
+    // One frame of both lanes, as elements 0 and 1 of an SSE register.
+    VEXOLUND_ALWAYS_INLINE Vec loadPair (const float* p) noexcept
+    {
+        return _mm_castpd_ps (_mm_load_sd (reinterpret_cast<const double*> (p)));
+    }
+    VEXOLUND_ALWAYS_INLINE void storePair (float* p, Vec v) noexcept
+    {
+        _mm_storel_pi (reinterpret_cast<__m64*> (p), v);
+    }
+
+    // Four frames of both lanes.
+    VEXOLUND_ALWAYS_INLINE Wide loadFour (const float* p) noexcept { return _mm256_load_ps (p); }
+    VEXOLUND_ALWAYS_INLINE void storeFour (float* p, Wide v) noexcept { _mm256_store_ps (p, v); }
+
+    // The per-block constants of the feed-forward passes in all eight elements.
+    struct WideValues
+    {
+        explicit WideValues (const BlockValues& c) noexcept
+            : gain (widen (c.gain))
+            , sub (widen (c.sub))
+            , subShape (widen (c.subShape))
+            , body (widen (c.body))
+            , bodyDrive (widen (c.bodyDrive))
+            , bite (widen (c.bite))
+            , biteDrive (widen (c.biteDrive))
+            , driveGain (widen (c.driveGain))
+            , movement (widen (c.movement))
+            , subWobble (widen (c.subWobble))
+            , mix (widen (c.mix))
+            , followMask (widen (c.followMask))
+            , monoMask (widen (c.monoMask))
+            , k (widen (c.k))
+        {
+        }
+
+        Wide gain, sub, subShape, body, bodyDrive, bite, biteDrive, driveGain, movement, subWobble, mix;
+        Wide followMask, monoMask, k;
+    };
+
+    //==============================================================================
+    // The passes. Each recurrence loop works on a local copy of the state
+    // (passed by value, returned): the scratch stores go through vector types
+    // that may alias anything, and state reached through a reference would be
+    // written back to memory after every one of them.
+
+    // Feed-forward: the sanitised input of both lanes, interleaved, and its
+    // peaks. All inputs of a chunk are read before any output of it is written:
+    // in a mono block both lanes read channel 0, which lane 0 writes.
+    VEXOLUND_ALWAYS_INLINE void
+        readInput (Chunk& ch, const float* in0, const float* in1, int frames, Wide& peakX) noexcept
+    {
+        for (int i = 0; i < frames; i += 4)
+        {
+            const __m128 left = _mm_loadu_ps (in0 + i), right = _mm_loadu_ps (in1 + i);
+            const Wide x = sanitiseV (_mm256_set_m128 (_mm_unpackhi_ps (left, right), _mm_unpacklo_ps (left, right)));
+            storeFour (ch.x + 2 * i, x);
+            peakX = maxV (peakX, absV (x));
+        }
+    }
+
+    // Recurrence, one frame: bands, envelope, pitch tracker, confidence and
+    // glide, plus the input's sum of squares.
+    VEXOLUND_ALWAYS_INLINE void trackFrame (Chunk& ch, const BlockValues& c, LaneState& st, int i) noexcept
+    {
+        const Vec zero = splat (0.0f);
+        const IVec oneI = splatI (1);
+        const Vec x = loadPair (ch.x + 2 * i);
+
+        st.low = add (mul (c.lowCoeff, st.low), mul (c.lowIn, x));
+        st.bass = add (mul (c.bassCoeff, st.bass), mul (c.bassIn, x));
+        const Vec low = st.low;
+
+        const Vec a = absV (low);
+        st.env = add (a, mul (sub (st.env, a), select (cmple (st.env, a), c.attack, c.release)));
+
+        // Pitch tracker. The counter wraps like a 32-bit register. Upward
+        // crossings are rare, so the period's division and the range check
+        // run only when a lane crosses.
+        st.samplesSinceCrossing = addI (st.samplesSinceCrossing, oneI);
+        const Vec crossing = andV (cmple (st.previousLow, zero), cmpgt (low, zero));
+        Vec hit = zero;
+        if ((_mm_movemask_ps (crossing) & 3) != 0)
+        {
+            const IVec period = selectI (cmpgtI (st.samplesSinceCrossing, oneI), st.samplesSinceCrossing, oneI);
+            const Vec f = div (c.s, toFloat (period));
+            hit = andV (crossing, andV (cmpge (f, splat (25.0f)), cmple (f, splat (220.0f))));
+            st.tracked = select (hit, f, st.tracked);
+            st.samplesSinceCrossing = andNotI (asInt (crossing), st.samplesSinceCrossing);
+        }
+        st.previousLow = low;
+        st.confidence = select (hit, splat (1.0f), mul (st.confidence, c.confidenceDecay));
+
+        const Vec following = andV (c.followMask, cmpge (st.confidence, splat (0.03f)));
+        const Vec target = select (following, st.tracked, splat (55.0f));
+        st.glide = add (st.glide, mul (sub (target, st.glide), c.glideStep));
+
+        st.sumX2 = add (st.sumX2, mul (x, x));
+
+        storePair (ch.low + 2 * i, low);
+        storePair (ch.bass + 2 * i, st.bass);
+        storePair (ch.env + 2 * i, st.env);
+        storePair (ch.glide + 2 * i, st.glide);
+    }
+
+    VEXOLUND_ALWAYS_INLINE Vec tdf2 (const BlockValues& c, Vec& s1, Vec& s2, Vec in) noexcept
+    {
+        const Vec out = add (mul (c.b0, in), s1);
+        s1 = add (sub (mul (c.b1, in), mul (c.a1, out)), s2);
+        s2 = sub (mul (c.b2, in), mul (c.a2, out));
+        return out;
+    }
+
+    // Recurrence, one frame of the previous chunk: the kill-trench sections and
+    // the output clamp when the trench is on, and the output's sum of squares.
+    template <bool killTrench>
+    VEXOLUND_ALWAYS_INLINE void finishFrame (Chunk& ch, const BlockValues& c, LaneState& st, int i) noexcept
+    {
+        Vec y = loadPair (ch.y + 2 * i);
+        if constexpr (killTrench)
+        {
+            y = tdf2 (c, st.trenchA1, st.trenchA2, y);
+            y = tdf2 (c, st.trenchB1, st.trenchB2, y);
+            y = sanitiseV (y);
+            storePair (ch.y + 2 * i, y);
+        }
+        st.sumY2 = add (st.sumY2, mul (y, y));
+    }
+
+    // Recurrences over the chunk: bands, envelope, tracker and glide.
+    LaneState track (Chunk& ch, const BlockValues& values, LaneState st, int frames) noexcept
+    {
+        const BlockValues c = values;
+        for (int i = 0; i < frames; ++i)
+            trackFrame (ch, c, st, i);
+        return st;
+    }
+
+    // Writes four frames of both lanes to the channels and takes their peaks.
+    VEXOLUND_ALWAYS_INLINE void writeFour (Wide y, float* out0, float* out1, int i, Wide& peakY) noexcept
+    {
+        const __m128 first = _mm256_castps256_ps128 (y), second = _mm256_extractf128_ps (y, 1);
+        _mm_storeu_ps (out0 + i, _mm_shuffle_ps (first, second, _MM_SHUFFLE (2, 0, 2, 0)));
+        if (out1 != nullptr)
+            _mm_storeu_ps (out1 + i, _mm_shuffle_ps (first, second, _MM_SHUFFLE (3, 1, 3, 1)));
+        peakY = maxV (peakY, absV (y));
+    }
+
+    // Feed-forward, with the kill trench: the finished output of a chunk.
+    VEXOLUND_ALWAYS_INLINE void
+        writeOutput (const Chunk& ch, float* out0, float* out1, int frames, Wide& peakY) noexcept
+    {
+        for (int i = 0; i < frames; i += 4)
+            writeFour (loadFour (ch.y + 2 * i), out0, out1, i, peakY);
+    }
+
+    // Feed-forward: the envelope amount, the movement LFO's phase step and, from
+    // the glide, the sub's frequency.
+    VEXOLUND_ALWAYS_INLINE void computeSteps (Chunk& ch, const WideValues& w, int frames) noexcept
+    {
+        for (int i = 0; i < 2 * frames; i += 8)
+        {
+            const Wide e = clampV (
+                mul (loadFour (ch.env + i), constant<Wide> (4.0f)), constant<Wide> (0.0f), constant<Wide> (1.0f));
+            storeFour (ch.e + i, e);
+            storeFour (ch.movementStep + i,
+                       mul (w.k,
+                            add (constant<Wide> (0.35f),
+                                 mul (w.movement, add (constant<Wide> (1.25f), mul (constant<Wide> (3.25f), e))))));
+
+            const Wide glide = loadFour (ch.glide + i);
+            const Wide f0 = select (w.followMask, mul (constant<Wide> (0.5f), glide), glide);
+            const Wide subHz =
+                clampV (halveAboveLimitV (halveAboveLimitV (f0)), constant<Wide> (28.0f), constant<Wide> (55.0f));
+            storeFour (ch.subRate + i, mul (subHz, w.k));
+        }
+    }
+
+    // Recurrence, one frame: the movement LFO's phase, the LFO and the sub's
+    // phase, which the LFO's value moves.
+    VEXOLUND_ALWAYS_INLINE void advancePhases (Chunk& ch, const BlockValues& c, LaneState& st, int i) noexcept
+    {
+        st.movementPhase = wrapPhaseV (add (st.movementPhase, loadPair (ch.movementStep + 2 * i)));
+        const Vec lfo = fastSineV (st.movementPhase);
+        st.subPhase = wrapPhaseV (
+            add (st.subPhase, mul (loadPair (ch.subRate + 2 * i), add (splat (1.0f), mul (c.subWobble, lfo)))));
+        storePair (ch.lfo + 2 * i, lfo);
+        storePair (ch.subPhase + 2 * i, st.subPhase);
+    }
+
+    // Recurrences: advances this chunk's phases and finishes the previous chunk,
+    // whose output is still in ch.y. The two are independent, so running them in
+    // one loop lets the processor overlap their dependency chains (the trench
+    // sections' chain is the longest of the engine).
+    template <bool killTrench>
+    LaneState
+        advanceAndFinish (Chunk& ch, const BlockValues& values, LaneState st, int frames, int previousFrames) noexcept
+    {
+        const BlockValues c = values;
+        const int both = frames < previousFrames ? frames : previousFrames;
+        int i = 0;
+        for (; i < both; ++i)
+        {
+            advancePhases (ch, c, st, i);
+            finishFrame<killTrench> (ch, c, st, i);
+        }
+        for (int j = i; j < frames; ++j)
+            advancePhases (ch, c, st, j);
+        for (int j = i; j < previousFrames; ++j)
+            finishFrame<killTrench> (ch, c, st, j);
+        return st;
+    }
+
+    // Feed-forward: sub, body and bite signals, movement factor, mono lows, wet
+    // signal, drive, mix and gain. Without the kill trench the output is final
+    // here: clamped, written and measured for its peak.
+    template <bool drive, bool killTrench>
+    VEXOLUND_ALWAYS_INLINE void
+        mixWet (Chunk& ch, const WideValues& w, float* out0, float* out1, int frames, Wide& peakY) noexcept
+    {
+        for (int i = 0; i < frames; i += 4)
+        {
+            const int j = 2 * i;
+            const Wide x = loadFour (ch.x + j), low = loadFour (ch.low + j), bass = loadFour (ch.bass + j);
+            const Wide e = loadFour (ch.e + j), lfo = loadFour (ch.lfo + j);
+
+            const Wide subSignal = mul (mul (mul (fastSineV (loadFour (ch.subPhase + j)), e), w.sub), w.subShape);
+
+            const Wide bodySignal = mul (mul (sub (saturateV (mul (w.bodyDrive, bass)), bass), w.body),
+                                         add (constant<Wide> (0.34f), mul (constant<Wide> (0.26f), e)));
+            const Wide u = add (sub (bass, low), mul (constant<Wide> (0.22f), bass));
+            const Wide biteSignal =
+                mul (mul (mul (sub (saturateV (mul (w.biteDrive, u)), u), constant<Wide> (0.3f)), w.bite),
+                     add (constant<Wide> (1.0f), e));
+
+            const Wide m = add (constant<Wide> (1.0f),
+                                mul (w.movement,
+                                     add (mul (constant<Wide> (0.2f), sub (e, constant<Wide> (0.45f))),
+                                          mul (constant<Wide> (0.24f), lfo))));
+
+            const Wide lowMean = mul (constant<Wide> (0.5f), add (low, swapLanes (low)));
+            const Wide xWet = select (w.monoMask, add (sub (x, low), lowMean), x);
+
+            Wide wet = add (mul (m, add (bodySignal, biteSignal)), add (subSignal, xWet));
+            if constexpr (drive)
+                wet = saturateV (mul (w.driveGain, wet));
+
+            const Wide y = mul (add (x, mul (sub (wet, x), w.mix)), w.gain);
+
+            if constexpr (killTrench)
+            {
+                storeFour (ch.y + j, y);
+            }
+            else
+            {
+                const Wide clamped = sanitiseV (y);
+                storeFour (ch.y + j, clamped);
+                writeFour (clamped, out0, out1, i, peakY);
+            }
+        }
+    }
+
+    // Largest of the four frames' elements for each lane, into elements 0 and 1.
+    VEXOLUND_ALWAYS_INLINE Vec lanePeaks (Wide v) noexcept
+    {
+        const __m128 half = _mm_max_ps (_mm256_castps256_ps128 (v), _mm256_extractf128_ps (v, 1));
+        return _mm_max_ps (half, _mm_movehl_ps (half, half));
+    }
+
+    template <bool drive, bool killTrench>
+    void runPasses (const BlockValues& c,
+                    LaneState& state,
+                    const float* in0,
+                    const float* in1,
+                    float* out0,
+                    float* out1,
+                    int numFrames) noexcept
+    {
+        const WideValues w (c);
+        LaneState st = state;
+        Chunk ch;
+
+        // Sanitised values are never NaN and their magnitudes are never -0, so
+        // the peaks' maxima may be taken in any order.
+        Wide peakX = _mm256_setzero_ps(), peakY = _mm256_setzero_ps();
+
+        int previousStart = 0, previousFrames = 0;
+        for (int start = 0; start < numFrames; start += chunkFrames)
+        {
+            const int frames = numFrames - start < chunkFrames ? numFrames - start : chunkFrames;
+            float* previousOut1 = out1 != nullptr ? out1 + previousStart : nullptr;
+            float* chunkOut1 = out1 != nullptr ? out1 + start : nullptr;
+
+            readInput (ch, in0 + start, in1 + start, frames, peakX);
+            st = track (ch, c, st, frames);
+            computeSteps (ch, w, frames);
+            st = advanceAndFinish<killTrench> (ch, c, st, frames, previousFrames);
+            if constexpr (killTrench)
+                writeOutput (ch, out0 + previousStart, previousOut1, previousFrames, peakY);
+            mixWet<drive, killTrench> (ch, w, out0 + start, chunkOut1, frames, peakY);
+
+            previousStart = start;
+            previousFrames = frames;
+        }
+
+        // The last chunk is still to be finished.
+        st = advanceAndFinish<killTrench> (ch, c, st, 0, previousFrames);
+        if constexpr (killTrench)
+            writeOutput (
+                ch, out0 + previousStart, out1 != nullptr ? out1 + previousStart : nullptr, previousFrames, peakY);
+
+        st.peakX = _mm_max_ps (st.peakX, lanePeaks (peakX));
+        st.peakY = _mm_max_ps (st.peakY, lanePeaks (peakY));
+        state = st;
+    }
+} // namespace
+
+void runWideLanes (const BlockValues& values,
+                   LaneState& state,
+                   const float* in0,
+                   const float* in1,
+                   float* out0,
+                   float* out1,
+                   int numFrames,
+                   bool drive,
+                   bool killTrench) noexcept
+{
+    if (drive)
+    {
+        if (killTrench)
+            runPasses<true, true> (values, state, in0, in1, out0, out1, numFrames);
+        else
+            runPasses<true, false> (values, state, in0, in1, out0, out1, numFrames);
+    }
+    else
+    {
+        if (killTrench)
+            runPasses<false, true> (values, state, in0, in1, out0, out1, numFrames);
+        else
+            runPasses<false, false> (values, state, in0, in1, out0, out1, numFrames);
+    }
+}
+} // namespace vexolund::engine
