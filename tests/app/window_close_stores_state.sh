@@ -4,17 +4,15 @@
 # second start restores that state into the new processor.
 source "$(dirname "$0")/../support/e2e-common.bash"
 
-# Waits for the window titled "Vexolund", then clicks the close button at
-# the right end of its own title bar.
+# Waits up to 60 s for the window titled "Vexolund" to be shown, then clicks
+# the close button at the right end of its own title bar.
 close_window() {
-    local id="" i
-    for i in $(seq 1 300); do
-        id="$(DISPLAY="$E2E_DISPLAY" xdotool search --name '^Vexolund$' 2>/dev/null | head -n 1 || true)"
-        [ -n "$id" ] && break
-        sleep 0.1
+    local id="" deadline=$((SECONDS + 60))
+    while [ -z "$id" ] && [ $SECONDS -lt $deadline ]; do
+        id="$(DISPLAY="$E2E_DISPLAY" xdotool search --onlyvisible --name '^Vexolund$' 2>/dev/null | head -n 1 || true)"
+        [ -n "$id" ] || sleep 0.1
     done
-    [ -n "$id" ] || { e2e_fail "no window titled Vexolund"; return 1; }
-    sleep 1.5
+    [ -n "$id" ] || { e2e_fail "no window titled Vexolund was shown within 60 s"; return 1; }
     DISPLAY="$E2E_DISPLAY" import -window root "$E2E_RUN/window-$1.png" 2>/dev/null || true
     local X Y WIDTH HEIGHT SCREEN WINDOW
     eval "$(DISPLAY="$E2E_DISPLAY" xdotool getwindowgeometry --shell "$id")"
