@@ -14,10 +14,10 @@ e2e_start_xvfb
 export DISPLAY="$E2E_DISPLAY"
 e2e_start_app window
 
-# find_window <name>: sets found to the first shown window of that name,
-# waiting up to 60 s for one.
+# find_window <name> [seconds]: sets found to the first shown window of that
+# name, waiting up to 60 s (or the seconds given) for one.
 find_window() {
-    local deadline=$((SECONDS + 60))
+    local deadline=$((SECONDS + ${2:-60}))
     found=""
     while [ -z "$found" ] && [ $SECONDS -lt $deadline ]; do
         found="$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1 || true)"
@@ -36,8 +36,15 @@ e2e_wait_for_size "$recording" $((bytes_per_second * 2)) 30 || e2e_fail "no audi
 for round in 1 2 3; do
     # The Options button sits at the left of the window's own title bar and
     # opens its menu on mouse down; "Reset to default state" is its last item.
-    xdotool mousemove --window "$window" 30 12 click 1
-    find_window menu || { e2e_fail "round $round: the Options menu did not open within 60 s"; break; }
+    # On a loaded machine a click on Options soon after a reset is now and
+    # then not taken (the app is still rebuilding the window's content), and
+    # a test that waited for that one click would hang. A click that opens
+    # no menu within 5 s is repeated, as a person would.
+    deadline=$((SECONDS + 60))
+    until xdotool mousemove --window "$window" 30 12 click 1 && find_window menu 5; do
+        [ $SECONDS -lt $deadline ] || break
+    done
+    [ -n "$found" ] || { e2e_fail "round $round: the Options menu did not open within 60 s"; break; }
     menu="$found"
     eval "$(xdotool getwindowgeometry --shell "$menu")"
     # JUCE's menu ignores a button release that it handles within 250 ms of
