@@ -55,3 +55,12 @@ foreach(path IN LISTS VEXOLUND_TEST_FOLDERS)
         set_tests_properties("${folder}.${test_name}" PROPERTIES LABELS "e2e;${folder}" TIMEOUT 300)
     endforeach()
 endforeach()
+
+# The editor suite builds whole windows' worth of components: run with a live
+# X server at hand, it must still never reach it.
+if(TARGET VexolundTests_editor)
+    add_test(NAME editor.unit_suite_stays_off_x
+             COMMAND bash "${PROJECT_SOURCE_DIR}/tests/support/unit_suite_stays_off_x.sh"
+                     "$<TARGET_FILE:VexolundTests_editor>" "${PROJECT_BINARY_DIR}/test-output")
+    set_tests_properties(editor.unit_suite_stays_off_x PROPERTIES LABELS "e2e;editor" TIMEOUT 300)
+endif()

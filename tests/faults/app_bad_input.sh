@@ -38,6 +38,8 @@ run_case() {
         e2e_wait_for_size "$recording" $((E2E_RATE * 8 * 5 / 2)) 30 \
             || e2e_fail "$name: no audio came through ($(e2e_file_size "$recording") bytes recorded)"
     else
+        # Nothing to wait for: the app has started (it handles SIGINT) and
+        # must simply still be there after a while.
         sleep 3
     fi
     e2e_expect_running "$name" || true

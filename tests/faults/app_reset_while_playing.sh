@@ -14,7 +14,20 @@ e2e_start_xvfb
 export DISPLAY="$E2E_DISPLAY"
 e2e_start_app window
 
-window="$(xdotool search --sync --name '^Vexolund$' | head -n 1)"
+# find_window <name> [seconds]: sets found to the first shown window of that
+# name, waiting up to 60 s (or the seconds given) for one.
+find_window() {
+    local deadline=$((SECONDS + ${2:-60}))
+    found=""
+    while [ -z "$found" ] && [ $SECONDS -lt $deadline ]; do
+        found="$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1 || true)"
+        [ -n "$found" ] || sleep 0.1
+    done
+    [ -n "$found" ]
+}
+
+find_window Vexolund || { e2e_fail "the window was not shown within 60 s"; e2e_finish; }
+window="$found"
 bytes_per_second=$((E2E_RATE * 8))
 
 # Into the sine, so the processor is busy when it is replaced.
@@ -23,16 +36,28 @@ e2e_wait_for_size "$recording" $((bytes_per_second * 2)) 30 || e2e_fail "no audi
 for round in 1 2 3; do
     # The Options button sits at the left of the window's own title bar and
     # opens its menu on mouse down; "Reset to default state" is its last item.
-    xdotool mousemove --window "$window" 30 12 click 1
-    menu="$(xdotool search --sync --onlyvisible --name '^menu$' | head -n 1)"
+    # On a loaded machine a click on Options soon after a reset is now and
+    # then not taken (the app is still rebuilding the window's content), and
+    # a test that waited for that one click would hang. A click that opens
+    # no menu within 5 s is repeated, as a person would.
+    deadline=$((SECONDS + 60))
+    until xdotool mousemove --window "$window" 30 12 click 1 && find_window menu 5; do
+        [ $SECONDS -lt $deadline ] || break
+    done
+    [ -n "$found" ] || { e2e_fail "round $round: the Options menu did not open within 60 s"; break; }
+    menu="$found"
     eval "$(xdotool getwindowgeometry --shell "$menu")"
-    # JUCE's menu ignores a click right after it opens and highlights the
-    # item under the mouse from a timer: settle, point, settle, click.
-    sleep 0.5
+    # JUCE's menu ignores a button release that it handles within 250 ms of
+    # its creation, and it was created before it could be seen: half a
+    # second from here is always enough, however late the app handles it.
     xdotool mousemove --window "$menu" 60 $((HEIGHT - 14))
-    sleep 0.3
+    sleep 0.5
     xdotool click 1
-    while xdotool search --onlyvisible --name '^menu$' >/dev/null 2>&1; do sleep 0.1; done
+    deadline=$((SECONDS + 60))
+    while xdotool search --onlyvisible --name '^menu$' >/dev/null 2>&1; do
+        [ $SECONDS -lt $deadline ] || { e2e_fail "round $round: the menu did not close on the click"; break 2; }
+        sleep 0.1
+    done
 
     # Audio goes on with the new processor: another half second arrives.
     size=$(e2e_file_size "$recording")
@@ -41,8 +66,10 @@ for round in 1 2 3; do
     e2e_expect_running "round $round" || break
 done
 
-# The menu entry removes the saved state; the settings are written 3 s later.
-sleep 3.5
+# The menu entry removes the saved state; the settings file follows 3 s later.
+settings="$(e2e_settings_file)"
+deadline=$((SECONDS + 60))
+while grep -q 'name="filterState"' "$settings" && [ $SECONDS -lt $deadline ]; do sleep 0.2; done
 e2e_stop_app
 e2e_stop_xvfb
 

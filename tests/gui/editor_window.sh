@@ -3,7 +3,9 @@
 # temporary HOME and works the panel with the mouse and keyboard as a person
 # would. After each step it checks what can be seen from outside: pixels of a
 # screenshot where a value shows, preset files, and the settings file that
-# the app writes when its window is closed.
+# the app writes when its window is closed. The app answers input in its own
+# time, which on a loaded machine can take seconds: every check waits for what
+# it expects, up to a generous deadline, and reports what it last saw.
 #
 # Usage: editor_window.sh <path-to-Vexolund> <output-dir>
 # Screenshots go to <output-dir>/gui-editor/.
@@ -26,7 +28,7 @@ mkdir -p "$HOME"
 SETTINGS="$HOME/.config/Vexolund.settings"
 PRESETS="$HOME/.config/Vexolund/Presets"
 
-XVFB_PID=""
+source "$(dirname "$0")/../support/xvfb.bash"
 APP_PID=""
 cleanup() {
     [ -n "$APP_PID" ] && kill "$APP_PID" 2>/dev/null && wait "$APP_PID" 2>/dev/null
@@ -43,40 +45,30 @@ check() { # check <description> <command...>
     if "$@"; then pass "$what"; else fail "$what"; fi
 }
 
+DEADLINE=60 # seconds for the app to show what a step should lead to
+
+# wait_for <command...>: 0 as soon as the command succeeds, 1 when it still
+# fails after the deadline.
+wait_for() {
+    local until=$((SECONDS + DEADLINE))
+    until "$@"; do
+        [ $SECONDS -lt $until ] || return 1
+        sleep 0.1
+    done
+}
+
 #------------------------------------------------------------------------------
-# A private X server on the first free display from :90 up.
-n=90
-while :; do
-    if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then
-        Xvfb ":$n" -screen 0 2560x1600x24 -nolisten tcp >"$WORK/xvfb.log" 2>&1 &
-        XVFB_PID=$!
-        for _ in $(seq 50); do
-            DISPLAY=":$n" xdotool getdisplaygeometry >/dev/null 2>&1 && break
-            kill -0 "$XVFB_PID" 2>/dev/null || break
-            sleep 0.1
-        done
-        if DISPLAY=":$n" xdotool getdisplaygeometry >/dev/null 2>&1; then break; fi
-        kill "$XVFB_PID" 2>/dev/null || true
-        XVFB_PID=""
-    fi
-    n=$((n + 1))
-    [ "$n" -lt 200 ] || { echo "no free X display"; exit 1; }
-done
-export DISPLAY=":$n"
+xvfb_start "$WORK/xvfb.log" 2560x1600x24 || exit 1
+export DISPLAY="$XVFB_DISPLAY"
 echo "display $DISPLAY, home $HOME"
 
 "$APP" >"$WORK/app.log" 2>&1 &
 APP_PID=$!
 
 WIN=""
-for _ in $(seq 100); do
-    WIN="$(xdotool search --onlyvisible --name '^Vexolund$' 2>/dev/null | head -1 || true)"
-    [ -n "$WIN" ] && break
-    sleep 0.1
-done
-[ -n "$WIN" ] || { echo "the window did not appear"; cat "$WORK/app.log"; exit 1; }
+find_window() { WIN="$(xdotool search --onlyvisible --name '^Vexolund$' 2>/dev/null | head -1 || true)"; [ -n "$WIN" ]; }
+wait_for find_window || { echo "the window did not appear within $DEADLINE s"; cat "$WORK/app.log"; exit 1; }
 xdotool windowmove "$WIN" 0 0
-sleep 1
 
 #------------------------------------------------------------------------------
 # Geometry. The editor fills the window below JUCE's title bar and the
@@ -91,24 +83,38 @@ measure() {
     EX=$((WX + 4))
     EY=$((WY + WH - 4 - EH))
 }
+at_origin() { measure; [ "$WX" -eq 0 ] && [ "$WY" -eq 0 ]; }
 
 # Design coordinates (laid out at 1280 x 720) to screen coordinates.
 scr() { python3 -c "s=$EW/1280; print(round($EX+$1*s), round($EY+$2*s))"; }
 move() { xdotool mousemove $(scr "$1" "$2"); }
-click() { move "$1" "$2"; sleep 0.1; xdotool click 1; sleep 0.4; }
+click() { move "$1" "$2"; xdotool click 1; }
 
-SHOT="$WORK/shot.png"
-shot() { # shot [name]: the whole window; kept in the output dir when named
-    sleep 0.6 # lets the app catch up with the input and its 33 ms repaints
-    import -window root "$SHOT"
-    if [ $# -gt 0 ]; then
-        convert "$SHOT" -crop "${WW}x${WH}+${WX}+${WY}" +repage "$OUT/$1.png"
+# Screenshots of the window alone, uncompressed: the checks take many.
+SHOT="$WORK/shot.miff"
+shot() { import -window "$WIN" "$SHOT"; }
+keep() { convert "$SHOT" "$OUT/$1.png"; } # keep <name>: into the output dir
+
+# check_shown <description> <command...>: takes screenshots until the command
+# finds what it looks for in one, up to the deadline; keeps the last one
+# when it never does.
+FAILED_SHOTS=0
+shown() { shot && "$@"; }
+check_shown() {
+    local what="$1"; shift
+    if wait_for shown "$@"; then
+        pass "$what"
+    else
+        FAILED_SHOTS=$((FAILED_SHOTS + 1))
+        keep "failed-$FAILED_SHOTS"
+        fail "$what (after $DEADLINE s; last screenshot: failed-$FAILED_SHOTS.png)"
     fi
 }
 
 # "r g b" of an editor pixel (editor pixel coordinates at the current size).
 pixel() {
-    convert "$SHOT" -format "%[fx:int(255*p{$((EX + $1)),$((EY + $2))}.r+0.5)] %[fx:int(255*p{$((EX + $1)),$((EY + $2))}.g+0.5)] %[fx:int(255*p{$((EX + $1)),$((EY + $2))}.b+0.5)]" info:
+    local x=$((EX - WX + $1)) y=$((EY - WY + $2))
+    convert "$SHOT" -format "%[fx:int(255*p{$x,$y}.r+0.5)] %[fx:int(255*p{$x,$y}.g+0.5)] %[fx:int(255*p{$x,$y}.b+0.5)]" info:
 }
 is_colour() { # is_colour x y r g b tolerance
     local p; p=($(pixel "$1" "$2"))
@@ -118,7 +124,7 @@ is_colour() { # is_colour x y r g b tolerance
 # Highest blue in an editor rectangle: the value colour of a knob's label
 # (blue 0xE4) stands above the brass of its name (blue 0xA3).
 max_blue() {
-    convert "$SHOT" -crop "$3x$4+$((EX + $1))+$((EY + $2))" +repage -channel B -separate -format "%[fx:int(255*maxima+0.5)]" info:
+    convert "$SHOT" -crop "$3x$4+$((EX - WX + $1))+$((EY - WY + $2))" +repage -channel B -separate -format "%[fx:int(255*maxima+0.5)]" info:
 }
 
 # Knob centres at 1280 x 720, and the point on the lit-tick ring of tick i
@@ -187,75 +193,74 @@ above() { python3 -c "import sys; sys.exit(0 if float('$1') > float('$2') else 1
 
 # Picks item index i (from 0) of the preset menu: the window named "menu"
 # that opens below the "..." button, its items evenly stacked.
+MENU=""
+find_menu() { MENU="$(xdotool search --onlyvisible --name '^menu$' 2>/dev/null | head -1 || true)"; [ -n "$MENU" ]; }
+no_menu() { ! xdotool search --onlyvisible --name '^menu$' >/dev/null 2>&1; }
 pick_menu_item() { # pick_menu_item index count
     click 1107 45
-    local menu=""
-    for _ in $(seq 60); do
-        menu="$(xdotool search --onlyvisible --name '^menu$' 2>/dev/null | head -1 || true)"
-        [ -n "$menu" ] && break
-        sleep 0.1
-    done
-    [ -n "$menu" ] || { fail "the preset menu opened"; return; }
+    wait_for find_menu || { fail "the preset menu opened within $DEADLINE s"; return; }
     local X Y WIDTH HEIGHT SCREEN
-    eval "$(xdotool getwindowgeometry --shell "$menu")"
-    shot menu-open
+    eval "$(xdotool getwindowgeometry --shell "$MENU")"
+    import -window root -crop "$((X + WIDTH))x$((Y + HEIGHT))+0+0" +repage "$OUT/menu-open.png"
     xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT * (2 * $1 + 1) / (2 * $2)))
-    sleep 0.2
-    xdotool click 1
+    # A JUCE menu ignores a button release that it handles within 250 ms of
+    # its creation; it was created before it could be seen, so half a second
+    # from here is always enough, however late the app handles the click.
     sleep 0.5
+    xdotool click 1
+    wait_for no_menu || fail "the preset menu closed on a click within $DEADLINE s"
 }
 
 #------------------------------------------------------------------------------
-measure
+wait_for at_origin || fail "the window moved to 0,0 within $DEADLINE s (it is at $WX,$WY)"
 echo "window ${WW}x${WH} at $WX,$WY; editor ${EW}x${EH} at $EX,$EY"
 check "the editor opens at 1280 x 720" [ "$EW" -eq 1280 ]
-shot panel-1280
-check "preset face where the layout puts it" face_ok
-check "DEEP FOUNDATION: DEPTH at 45 % lights tick 8, not 12" eval 'tick_lit depth 8 && tick_unlit depth 12'
-check "DEEP FOUNDATION: MONO LOWS and FOLLOW on, DRIVE off" eval 'lamp_on monoLows && lamp_on follow && lamp_off drive'
-check "knob labels show their names in brass" [ "$(max_blue 48 659 182 16)" -le 175 ]
+check_shown "preset face where the layout puts it" face_ok
+keep panel-1280
+check_shown "DEEP FOUNDATION: DEPTH at 45 % lights tick 8, not 12" eval 'tick_lit depth 8 && tick_unlit depth 12'
+check_shown "DEEP FOUNDATION: MONO LOWS and FOLLOW on, DRIVE off" eval 'lamp_on monoLows && lamp_on follow && lamp_off drive'
+check_shown "knob labels show their names in brass" eval '[ "$(max_blue 48 659 182 16)" -le 175 ]'
 
 # ">" steps to the second factory preset.
 click 919 45
-shot
-check "\">\": BASS GLUE's DEPTH (28 %) and WEIGHT (48 %) below tick 8 and 12" \
+check_shown "\">\": BASS GLUE's DEPTH (28 %) and WEIGHT (48 %) below tick 8 and 12" \
     eval 'tick_unlit depth 8 && tick_unlit weight 12'
 
-# Drag DEPTH upwards; the pointer stays on the knob after the release.
+# Drag DEPTH upwards. The release leaves the pointer above the knob, and the
+# value shows there only for a second: the pointer goes back onto the knob,
+# where the value shows for as long as it stays.
 move 139 558
 xdotool mousedown 1
 for dy in $(seq 8 8 96); do move 139 $((558 - dy)); sleep 0.03; done
 xdotool mouseup 1
-shot depth-dragged
-check "DEPTH dragged up past 50 %" tick_lit depth 12
-check "DEPTH's label shows its value while hovered" [ "$(max_blue 48 659 182 16)" -ge 200 ]
+check_shown "DEPTH dragged up past 50 %" tick_lit depth 12
+keep depth-dragged
+move 139 558
+check_shown "DEPTH's label shows its value while hovered" eval '[ "$(max_blue 48 659 182 16)" -ge 200 ]'
 move 640 300
-sleep 1.4
-shot
-check "DEPTH's name is back a second after the release" [ "$(max_blue 48 659 182 16)" -le 175 ]
+check_shown "DEPTH's name is back after the release" eval '[ "$(max_blue 48 659 182 16)" -le 175 ]'
 
 # Double-click WEIGHT, type 50 and Return.
 move 361 558
-sleep 0.2
 xdotool click --repeat 2 --delay 80 1
-shot weight-entry
-check "the entry field opens over WEIGHT's label" is_colour 276 667 5 15 16 4
+check_shown "the entry field opens over WEIGHT's label" is_colour 276 667 5 15 16 4
+keep weight-entry
 xdotool type --delay 60 50
 xdotool key Return
-shot
-check "WEIGHT typed to 50 % lights tick 12" tick_lit weight 12
-check "the entry field is closed" eval '! is_colour 276 667 5 15 16 4'
-check "WEIGHT's label shows its value while hovered" [ "$(max_blue 270 659 182 16)" -ge 200 ]
+check_shown "WEIGHT typed to 50 % lights tick 12" tick_lit weight 12
+check_shown "the entry field is closed" eval '! is_colour 276 667 5 15 16 4'
+check_shown "WEIGHT's label shows its value while hovered" eval '[ "$(max_blue 270 659 182 16)" -ge 200 ]'
 move 640 300
 
 # Toggle DRIVE.
 click 1078 536
-shot
-check "DRIVE switched on" lamp_on drive
+check_shown "DRIVE switched on" lamp_on drive
 
 # SAVE writes the current preset's file.
 click 983 45
 SAVED="$PRESETS/Factory/02 Bass Glue.xml"
+saved_with_drive() { [ -f "$SAVED" ] && near "$(param drive "$(params_of_file "$SAVED" 2>/dev/null)")" 1 2>/dev/null; }
+wait_for saved_with_drive || true
 check "SAVE writes Factory/02 Bass Glue.xml" [ -f "$SAVED" ]
 if [ -f "$SAVED" ]; then
     values="$(params_of_file "$SAVED")"
@@ -268,15 +273,14 @@ fi
 
 # The "..." menu: the saved file adds no entry; pick Small Speaker.
 pick_menu_item 2 4
-shot small-speaker
-check "menu: SMALL SPEAKER has DRIVE and KILL TRENCH on, FOLLOW off" \
+check_shown "menu: SMALL SPEAKER has DRIVE and KILL TRENCH on, FOLLOW off" \
     eval 'lamp_on drive && lamp_on killTrench && lamp_off follow'
-check "menu: SMALL SPEAKER's DEPTH 8 % and WEIGHT 62 %" eval 'tick_unlit depth 4 && tick_lit weight 12'
+keep small-speaker
+check_shown "menu: SMALL SPEAKER's DEPTH 8 % and WEIGHT 62 %" eval 'tick_unlit depth 4 && tick_lit weight 12'
 
 # Bass Glue from the menu now loads the saved file.
 pick_menu_item 1 4
-shot
-check "menu: Bass Glue loads the saved file (DRIVE on, WEIGHT 50 %, DEPTH high)" \
+check_shown "menu: Bass Glue loads the saved file (DRIVE on, WEIGHT 50 %, DEPTH high)" \
     eval 'lamp_on drive && lamp_off killTrench && tick_lit weight 12 && tick_lit depth 12'
 
 # Resize with the corner handle: up to the largest size, then the smallest.
@@ -289,22 +293,30 @@ drag_corner_to() { # drag_corner_to <editor width>
         sleep 0.04
     done
     xdotool mouseup 1
-    sleep 0.8
-    measure
+}
+# check_size <description> <editor width>: waits for the window to reach
+# that size.
+editor_width_is() { measure; [ "$EW" -eq "$1" ]; }
+check_size() {
+    if wait_for editor_width_is "$2"; then
+        pass "$1"
+    else
+        fail "$1 (after $DEADLINE s the window is ${WW}x${WH}, the editor ${EW}x${EH})"
+    fi
 }
 drag_corner_to 1920
-shot panel-1920
-check "resized to 1920 x 1080" eval '[ "$EW" -eq 1920 ] && [ "$EH" -eq 1080 ]'
-check "preset face at 1920" face_ok
+check_size "resized to 1920 x 1080" 1920
+check_shown "preset face at 1920" face_ok
+keep panel-1920
 drag_corner_to 900
-shot panel-960
-check "the smallest size is 960 x 540" eval '[ "$EW" -eq 960 ] && [ "$EH" -eq 540 ]'
-check "preset face at 960" face_ok
+check_size "the smallest size is 960 x 540" 960
+check_shown "preset face at 960" face_ok
+keep panel-960
 
 # Close with the title bar's close button: the app stores its state and quits.
 xdotool mousemove $((WX + WW - 20)) $((WY + 16)) click 1
-for _ in $(seq 100); do kill -0 "$APP_PID" 2>/dev/null || break; sleep 0.1; done
-if kill -0 "$APP_PID" 2>/dev/null; then
+app_gone() { ! kill -0 "$APP_PID" 2>/dev/null; }
+if ! wait_for app_gone; then
     fail "the app quits on the close button"
 else
     pass "the app quits on the close button"

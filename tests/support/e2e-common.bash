@@ -11,6 +11,8 @@
 
 set -euo pipefail
 
+source "$(dirname "${BASH_SOURCE[0]}")/xvfb.bash"
+
 E2E_APP="$(readlink -f "$1")"
 E2E_OUTPUT_ROOT="$2"
 E2E_TOOL="$(dirname "$E2E_APP")/VexolundAudioTool"
@@ -118,28 +120,21 @@ e2e_write_settings() {
 
 e2e_settings_file() { echo "$HOME/.config/Vexolund.settings"; }
 
-# e2e_start_xvfb: a private X server; sets DISPLAY for the window runs.
+# e2e_start_xvfb: a private X server; sets E2E_DISPLAY for the window runs.
 e2e_start_xvfb() {
-    local fifo="$E2E_RUN/xvfb-display"
-    rm -f "$fifo"
-    mkfifo "$fifo"
-    Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$fifo" >"$E2E_RUN/xvfb.log" 2>&1 &
-    E2E_XVFB_PID=$!
-    local number
-    read -r -t 20 number <"$fifo" || { echo "Xvfb did not start"; cat "$E2E_RUN/xvfb.log"; exit 1; }
-    rm -f "$fifo"
-    export E2E_DISPLAY=":$number"
+    xvfb_start "$E2E_RUN/xvfb.log" 1280x800x24 || exit 1
+    E2E_XVFB_PID="$XVFB_PID"
+    export E2E_DISPLAY="$XVFB_DISPLAY"
 }
 
 e2e_stop_xvfb() {
-    if [ -n "$E2E_XVFB_PID" ]; then
-        kill -TERM "$E2E_XVFB_PID" 2>/dev/null || true
-        wait "$E2E_XVFB_PID" 2>/dev/null || true
-        E2E_XVFB_PID=""
-    fi
+    xvfb_stop
+    E2E_XVFB_PID=""
 }
 
-# e2e_start_app headless|window
+# e2e_start_app headless|window: starts the app and returns once it handles
+# SIGINT itself (until then SIGINT kills it, however far its start-up has got
+# on a loaded machine); fails the run when it does not get there.
 e2e_start_app() {
     if [ "$1" = window ]; then
         DISPLAY="$E2E_DISPLAY" "$E2E_APP" >"$E2E_RUN/app.log" 2>&1 &
@@ -147,6 +142,17 @@ e2e_start_app() {
         env -u DISPLAY -u WAYLAND_DISPLAY "$E2E_APP" >"$E2E_RUN/app.log" 2>&1 &
     fi
     E2E_APP_PID=$!
+    local deadline=$((SECONDS + 60)) caught
+    while :; do
+        caught="$(sed -n 's/^SigCgt:[[:space:]]*//p' "/proc/$E2E_APP_PID/status" 2>/dev/null || true)"
+        [ -n "$caught" ] && (((0x$caught >> 1) & 1)) && return 0
+        if ! kill -0 "$E2E_APP_PID" 2>/dev/null || [ $SECONDS -ge $deadline ]; then
+            echo "the app did not start (it does not handle SIGINT after 60 s); app log:"
+            sed 's/^/    /' "$E2E_RUN/app.log"
+            exit 1
+        fi
+        sleep 0.1
+    done
 }
 
 # e2e_wait_for_size <file> <bytes> <timeout seconds>: 0 once the file holds
@@ -174,16 +180,15 @@ e2e_expect_running() {
     fi
 }
 
-# e2e_wait_app_exit <what>: the app must exit by itself within 30 s, with
+# e2e_wait_app_exit <what>: the app must exit by itself within 60 s, with
 # status 0.
 e2e_wait_app_exit() {
-    local status=0 waited=0
-    while kill -0 "$E2E_APP_PID" 2>/dev/null && [ $waited -lt 150 ]; do
+    local status=0 deadline=$((SECONDS + 60))
+    while kill -0 "$E2E_APP_PID" 2>/dev/null && [ $SECONDS -lt $deadline ]; do
         sleep 0.2
-        waited=$((waited + 1))
     done
     if kill -0 "$E2E_APP_PID" 2>/dev/null; then
-        e2e_fail "the app did not exit within 30 s ($1)"
+        e2e_fail "the app did not exit within 60 s ($1)"
         kill -KILL "$E2E_APP_PID" 2>/dev/null || true
     fi
     wait "$E2E_APP_PID" || status=$?
