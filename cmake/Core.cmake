@@ -14,8 +14,8 @@ file(GLOB VEXOLUND_CORE_HEADERS CONFIGURE_DEPENDS
 # Warnings for our own code only; JUCE's headers are included as system headers.
 set(VEXOLUND_WARNING_FLAGS -Wall -Wextra -Wshadow -Wno-missing-field-initializers)
 
-# Builds one flavour of the core library. The sanitizer variants call this
-# with their own flags and reuse the JUCE objects of VexolundJuce.
+# Builds one flavour of the core library, over the JUCE library of its
+# variant (VexolundJuce unless told otherwise).
 function(vexolund_add_core_library name)
     cmake_parse_arguments(ARG "" "JUCE" "COMPILE_OPTIONS;LINK_OPTIONS" ${ARGN})
     if(NOT ARG_JUCE)
@@ -29,4 +29,6 @@ function(vexolund_add_core_library name)
     target_link_libraries(${name} PUBLIC ${ARG_JUCE} VexolundBinaryData)
 endfunction()
 
-vexolund_add_core_library(VexolundCore)
+if(NOT VEXOLUND_CLANG_SANITIZER_BUILD)
+    vexolund_add_core_library(VexolundCore)
+endif()
