@@ -10,12 +10,15 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <signal.h>
+#include <unistd.h>
 
 namespace vexofuzz
 {
@@ -32,14 +35,33 @@ inline void require (bool condition, const char* what)
 }
 
 // The message manager (the parameter state runs a timer) and a HOME of the
-// process's own, so that the preset folder is private to this run. Both live
-// until the process ends.
+// process's own, so that the preset folder is private to this run. The HOME
+// lies in memory (/dev/shm) where there is one: every preset save ends in an
+// fsync, which on a disk would cost more than everything else together.
 inline void setUpProcess()
 {
     static auto* juce = new juce::ScopedJuceInitialiser_GUI();
-    static auto* home = new vexotest::ScopedTempHome();
-    std::atexit ([] { delete home; });
     (void) juce;
+
+    const juce::File shm ("/dev/shm");
+    const auto parent =
+        shm.isDirectory() && shm.hasWriteAccess() ? shm : juce::File::getSpecialLocation (juce::File::tempDirectory);
+
+    // A process that crashed could not remove its HOME: remove those whose
+    // process is gone.
+    for (const auto& stale : parent.findChildFiles (juce::File::findDirectories, false, "vexolund-fuzz-home-*"))
+    {
+        const auto pid = stale.getFileName().fromLastOccurrenceOf ("-", false, false).getIntValue();
+        if (pid > 0 && kill (pid, 0) != 0 && errno == ESRCH)
+            stale.deleteRecursively();
+    }
+
+    static const auto home = parent.getChildFile ("vexolund-fuzz-home-" + juce::String (getpid()));
+    home.deleteRecursively();
+    home.createDirectory();
+    setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+    unsetenv ("XDG_CONFIG_HOME");
+    std::atexit ([] { home.deleteRecursively(); });
 }
 
 using ParameterValues = std::array<float, vexolund::numParameters>;

@@ -25,7 +25,7 @@ done
 options=("$@")
 
 mkdir -p "$output"
-artifacts="$output/$mode-failures"
+artifacts="$output/failures"
 rm -rf "$artifacts"
 mkdir -p "$artifacts"
 
@@ -45,7 +45,7 @@ fi
 report_failure() {
   local found
   found="$(find "$artifacts" -type f | sort)"
-  echo "FAILED: $(basename "$fuzzer") $mode"
+  echo "FAILED: $(basename "$fuzzer") $mode (log: $log)"
   if [ -n "$found" ]; then
     echo "The input that failed is kept at:"
     echo "$found" | sed 's/^/  /'
@@ -57,15 +57,22 @@ log="$output/$mode.log"
 
 case "$mode" in
   replay)
-    # Files (not folders) make libFuzzer run each once and name it first.
-    "$fuzzer" "${options[@]}" -artifact_prefix="$artifacts/" "${inputs[@]}" >"$log" 2>&1
-    status=$?
-    if [ $status -ne 0 ]; then
-      tail -n 80 "$log"
-      report_failure
+    # One process per input, so that every failing input is named, not
+    # just the first.
+    : >"$log"
+    failed=()
+    for input in "${inputs[@]}"; do
+      if ! timeout -s KILL 120 "$fuzzer" "${options[@]}" "$input" >>"$log" 2>&1; then
+        failed+=("$input")
+      fi
+    done
+    if [ ${#failed[@]} -ne 0 ]; then
+      grep -E 'ERROR|SUMMARY|invariant broken|runtime error' "$log" | head -n 40
+      echo "FAILED: $(basename "$fuzzer") on ${#failed[@]} of ${#inputs[@]} inputs (log: $log):"
+      printf '  %s\n' "${failed[@]}"
       exit 1
     fi
-    echo "replayed ${#inputs[@]} inputs: $(grep -c '^Executed ' "$log") ran clean"
+    echo "replayed ${#inputs[@]} inputs, all clean"
     ;;
 
   fuzz)
@@ -74,9 +81,16 @@ case "$mode" in
     mkdir -p "$work"
     cp "${inputs[@]}" "$work/"
 
-    "$fuzzer" "${options[@]}" -max_total_time="$seconds" -print_final_stats=1 \
+    # libFuzzer's own timeout handler allocates, and deadlocks when the
+    # slow input was inside the allocator at that moment: give up on it then.
+    timeout -s KILL $((seconds + 120)) \
+      "$fuzzer" "${options[@]}" -max_total_time="$seconds" -print_final_stats=1 \
       -artifact_prefix="$artifacts/" "$work" >"$log" 2>&1
     status=$?
+    if [ $status -eq 137 ]; then
+      echo "the fuzzer hung past its own -timeout (an input too slow, stuck in libFuzzer's timeout handler);"
+      echo "the input is lost, but the working corpus holds its ancestors: rerun from $work"
+    fi
 
     # libFuzzer's own summary: the last progress line and the run count.
     grep -E '^#[0-9]+.*(DONE|cov:)' "$log" | tail -n 1
