@@ -14,6 +14,8 @@
 #ifdef VEXOLUND_HAS_SANITIZER
 #define VEXOLUND_SANITIZER_HOOK extern "C" __attribute__ ((visibility ("default"), used))
 
+// Container-overflow checks stay on: JUCE is instrumented like our code and
+// every instrumented file is built with libstdc++'s vector annotations.
 VEXOLUND_SANITIZER_HOOK const char* __asan_default_options() { return "detect_leaks=1:abort_on_error=1"; }
 
 // Without this UBSan prints and carries on; the build also passes
