@@ -43,9 +43,9 @@ ExternalProject_Add(VexolundClangSanitizers
     BINARY_DIR "${VEXOLUND_CLANG_BUILD_DIR}"
     PREFIX "${PROJECT_BINARY_DIR}/clang-sanitizers-steps"
     CMAKE_GENERATOR "${CMAKE_GENERATOR}"
-    # -O1, the level ASan is made for: at JUCE's -O3 the instrumented
-    # juce_gui_basics alone compiles for minutes. (Not "Release", whose
-    # flags JUCE raises to -O3 behind ours.)
+    # -O1, the level ASan is made for: closer stack traces, and about an
+    # eighth less compile time than JUCE's -O3. (Not "Release", whose flags
+    # JUCE raises to -O3 behind ours.)
     CMAKE_ARGS
         -DCMAKE_BUILD_TYPE=RelWithDebInfo
         "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -DNDEBUG"
