@@ -23,8 +23,8 @@ set_source_files_properties("${PROJECT_SOURCE_DIR}/processor/VexolundBassEngine.
 set_source_files_properties("${PROJECT_SOURCE_DIR}/processor/VexolundBassEngineWide.cpp"
     PROPERTIES COMPILE_OPTIONS "-mavx2;-ffp-contract=off")
 
-# Builds one flavour of the core library. The sanitizer variants call this
-# with their own flags and reuse the JUCE objects of VexolundJuce.
+# Builds one flavour of the core library, over the JUCE library of its
+# variant (VexolundJuce unless told otherwise).
 function(vexolund_add_core_library name)
     cmake_parse_arguments(ARG "" "JUCE" "COMPILE_OPTIONS;LINK_OPTIONS" ${ARGN})
     if(NOT ARG_JUCE)
@@ -38,4 +38,6 @@ function(vexolund_add_core_library name)
     target_link_libraries(${name} PUBLIC ${ARG_JUCE} VexolundBinaryData)
 endfunction()
 
-vexolund_add_core_library(VexolundCore)
+if(NOT VEXOLUND_CLANG_SANITIZER_BUILD)
+    vexolund_add_core_library(VexolundCore)
+endif()

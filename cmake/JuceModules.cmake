@@ -83,9 +83,10 @@ pkg_check_modules(VEXOLUND_ALSA REQUIRED IMPORTED_TARGET alsa)
 pkg_check_modules(VEXOLUND_FREETYPE REQUIRED IMPORTED_TARGET freetype2 fontconfig)
 find_package(Threads REQUIRED)
 
-# Builds one flavour of the JUCE library. ThreadSanitizer needs JUCE itself
-# instrumented (its lock-free fifo lives in JUCE's sources), so that variant
-# gets its own copy; every other target shares VexolundJuce.
+# Builds one flavour of the JUCE library. The sanitizers need JUCE itself
+# instrumented (its lock-free fifo, its XML parser and its containers live in
+# JUCE's sources), so the TSan variant and the nested clang build get their
+# own copies; every other target shares VexolundJuce.
 function(vexolund_add_juce_library name)
     cmake_parse_arguments(ARG "" "" "COMPILE_OPTIONS;LINK_OPTIONS" ${ARGN})
     add_library(${name} STATIC)
@@ -112,4 +113,6 @@ function(vexolund_add_juce_library name)
             ${CMAKE_DL_LIBS})
 endfunction()
 
-vexolund_add_juce_library(VexolundJuce)
+if(NOT VEXOLUND_CLANG_SANITIZER_BUILD)
+    vexolund_add_juce_library(VexolundJuce)
+endif()

@@ -30,18 +30,37 @@ function(vexolund_add_test_suite folder core suffix)
         PROPERTIES LABELS "${folder}${suffix}")
 endfunction()
 
+# A sanitizer variant of one suite. The runtimes' options (halt on the first
+# report, leak checks, ...) are compiled into each sanitizer executable
+# rather than set through CTest, so that running one by hand behaves the same.
+function(vexolund_add_sanitizer_suite folder core suffix)
+    vexolund_add_test_suite(${folder} ${core} ${suffix})
+    set(target "VexolundTests_${folder}${suffix}")
+    if(TARGET ${target})
+        target_sources(${target} PRIVATE "${PROJECT_SOURCE_DIR}/tests/threads/sanitizer/SanitizerOptions.cpp")
+        target_compile_definitions(${target} PRIVATE
+            VEXOLUND_TSAN_SUPPRESSIONS="${PROJECT_SOURCE_DIR}/tests/threads/tsan.supp")
+    endif()
+endfunction()
+
 file(MAKE_DIRECTORY "${PROJECT_BINARY_DIR}/test-output")
 
-# Every folder under tests/ (but support/) is one suite: its *.cpp files form
-# one GoogleTest executable, and each *.sh file is one end-to-end test that
-# gets the app's path and an output folder.
+# The nested clang build adds its own variants (cmake/ClangSanitizers.cmake).
+if(VEXOLUND_CLANG_SANITIZER_BUILD)
+    return()
+endif()
+
+# Every folder under tests/ (but support/, and fuzz/, which is
+# cmake/Fuzzing.cmake's) is one suite: its *.cpp files form one GoogleTest
+# executable, and each *.sh file is one end-to-end test that gets the app's
+# path and an output folder.
 file(GLOB VEXOLUND_TEST_FOLDERS LIST_DIRECTORIES true CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/tests/*")
 foreach(path IN LISTS VEXOLUND_TEST_FOLDERS)
     if(NOT IS_DIRECTORY "${path}")
         continue()
     endif()
     get_filename_component(folder "${path}" NAME)
-    if(folder STREQUAL "support")
+    if(folder STREQUAL "support" OR folder STREQUAL "fuzz")
         continue()
     endif()
 

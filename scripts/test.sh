@@ -8,6 +8,8 @@ bash scripts/install-deps.sh
 
 build_dir="${VEXOLUND_TEST_BUILD_DIR:-build-tests}"
 jobs="$(nproc)"
+# Also the job count of the clang build nested in this one (cmake/Sanitizers.cmake).
+export CMAKE_BUILD_PARALLEL_LEVEL="$jobs"
 
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVEXOLUND_SANITIZER_TESTS=ON
 cmake --build "$build_dir" --parallel "$jobs"

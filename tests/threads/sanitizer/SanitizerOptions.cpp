@@ -14,12 +14,9 @@
 #ifdef VEXOLUND_HAS_SANITIZER
 #define VEXOLUND_SANITIZER_HOOK extern "C" __attribute__ ((visibility ("default"), used))
 
-// JUCE is linked uninstrumented into the ASan variant; its std::vector code
-// carries no container annotations, which ASan would misread as overflows.
-VEXOLUND_SANITIZER_HOOK const char* __asan_default_options()
-{
-    return "detect_container_overflow=0:detect_leaks=1:abort_on_error=1";
-}
+// Container-overflow checks stay on: JUCE is instrumented like our code and
+// every instrumented file is built with libstdc++'s vector annotations.
+VEXOLUND_SANITIZER_HOOK const char* __asan_default_options() { return "detect_leaks=1:abort_on_error=1"; }
 
 // Without this UBSan prints and carries on; the build also passes
 // -fno-sanitize-recover, this adds the stack to the report.
