@@ -41,9 +41,12 @@ for round in 1 2 3; do
     # a test that waited for that one click would hang. A click that opens
     # no menu within 5 s is repeated, as a person would.
     deadline=$((SECONDS + 60))
+    clicks=1
     until xdotool mousemove --window "$window" 30 12 click 1 && find_window menu 5; do
         [ $SECONDS -lt $deadline ] || break
+        clicks=$((clicks + 1))
     done
+    [ "$clicks" -eq 1 ] || echo "note: round $round: Options took $clicks clicks"
     [ -n "$found" ] || { e2e_fail "round $round: the Options menu did not open within 60 s"; break; }
     menu="$found"
     eval "$(xdotool getwindowgeometry --shell "$menu")"
