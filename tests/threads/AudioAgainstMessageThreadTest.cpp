@@ -12,7 +12,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <thread>
 
 namespace
@@ -22,11 +24,34 @@ using Clock = std::chrono::steady_clock;
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 512;
 
-// The input counts samples: both channels carry k / 2^20, so the mono mix in
-// the input ring is exact and tells where each sample came from.
-constexpr int counterBits = 20;
-constexpr int counterWrap = 1 << counterBits;
-constexpr float counterScale = 1.0f / (float) counterWrap;
+// The input counts samples without ever wrapping: sample k carries the
+// positive normal float whose bit pattern is the smallest normal's plus k,
+// on both channels. Floats of one sign order like their bit patterns, and the
+// mono mix (v + v) * 0.5 gives v back exactly, so each sample in the input
+// ring tells where it came from, even after the reader has been starved for
+// longer than any counter of 2^24 exact float steps would last. (A wrapping
+// counter cannot tell a forward jump of more than half its wrap from a step
+// back.)
+constexpr std::uint32_t firstCounterBits = 0x00800000u; // FLT_MIN: never a denormal, which DAZ would zero
+constexpr std::uint32_t lastCounterBits = 0x7e800000u; // far below FLT_MAX / 2, so v + v stays finite
+
+float counterSample (std::uint32_t k)
+{
+    const std::uint32_t bits = firstCounterBits + k;
+    float v;
+    std::memcpy (&v, &bits, sizeof v);
+    return v;
+}
+
+// The count a ring sample carries, or -1 for a value no sample of the input had.
+long long counterOf (float v)
+{
+    std::uint32_t bits;
+    std::memcpy (&bits, &v, sizeof bits);
+    if (bits < firstCounterBits || bits >= lastCounterBits)
+        return -1;
+    return (long long) (bits - firstCounterBits);
+}
 
 std::chrono::duration<double> stressDuration()
 {
@@ -80,7 +105,7 @@ protected:
     {
         juce::AudioBuffer<float> buffer (2, blockSize);
         juce::MidiBuffer midi;
-        int counter = 0;
+        std::uint32_t counter = 0;
         int round = 0;
 
         while (! stop.load())
@@ -90,10 +115,12 @@ protected:
             buffer.setSize (2, n, false, false, true);
             for (int i = 0; i < n; ++i)
             {
-                const float v = (float) counter * counterScale;
+                const float v = counterSample (counter);
                 buffer.setSample (0, i, v);
                 buffer.setSample (1, i, v);
-                counter = (counter + 1) % counterWrap;
+                // Two billion samples are beyond any stress run's length.
+                if (counter + 1 < lastCounterBits - firstCounterBits)
+                    ++counter;
             }
 
             {
@@ -121,7 +148,7 @@ struct RingReader
     long long outOfOrder = 0;
     long long notACounterValue = 0;
     long long outputOutOfRange = 0;
-    int lastCounter = -1;
+    long long lastCounter = -1;
     std::vector<float> in = std::vector<float> (4096), out = std::vector<float> (4096);
 
     void drain (VexolundAudioProcessor& p)
@@ -135,16 +162,15 @@ struct RingReader
 
         for (int i = 0; i < n; ++i)
         {
-            const float scaled = in[(size_t) i] * (float) counterWrap;
-            const int k = (int) scaled;
-            if ((float) k != scaled || k < 0 || k >= counterWrap)
+            const long long k = counterOf (in[(size_t) i]);
+            if (k < 0)
             {
                 ++notACounterValue;
                 continue;
             }
             // The writer drops samples only when the ring is full, so the
-            // count may jump forward, but never back (apart from its wrap).
-            if (lastCounter >= 0 && k <= lastCounter && lastCounter - k < counterWrap / 2)
+            // count may jump forward, but never back.
+            if (k <= lastCounter)
                 ++outOfOrder;
             lastCounter = k;
 
