@@ -53,14 +53,30 @@ for round in 1 2 3; do
     # JUCE's menu ignores a button release that it handles within 250 ms of
     # its creation, and it was created before it could be seen: half a
     # second from here is always enough, however late the app handles it.
-    xdotool mousemove --window "$menu" 60 $((HEIGHT - 14))
-    sleep 0.5
-    xdotool click 1
+    # The menu highlights the item under the pointer from its own timer, and
+    # on a loaded machine that can lag behind the click, which then selects
+    # nothing and leaves the menu open. A click that has not closed the menu
+    # within 5 s is repeated after a small move over the same item, as a
+    # person would; the note shows how often that happens.
     deadline=$((SECONDS + 60))
-    while xdotool search --onlyvisible --name '^menu$' >/dev/null 2>&1; do
-        [ $SECONDS -lt $deadline ] || { e2e_fail "round $round: the menu did not close on the click"; break 2; }
-        sleep 0.1
+    clicks=0
+    menu_open=1
+    while [ $menu_open -eq 1 ] && [ $SECONDS -lt $deadline ]; do
+        clicks=$((clicks + 1))
+        xdotool mousemove --window "$menu" $((58 + clicks % 5)) $((HEIGHT - 14))
+        sleep 0.5
+        # A late reaction to the click before may have closed it meanwhile.
+        xdotool search --onlyvisible --name '^menu$' >/dev/null 2>&1 || { menu_open=0; break; }
+        xdotool click 1
+        wait_until=$((SECONDS + 5))
+        while xdotool search --onlyvisible --name '^menu$' >/dev/null 2>&1; do
+            [ $SECONDS -lt $wait_until ] || continue 2
+            sleep 0.1
+        done
+        menu_open=0
     done
+    [ "$clicks" -le 1 ] || echo "note: round $round: the menu item took $clicks clicks"
+    [ $menu_open -eq 0 ] || { e2e_fail "round $round: the menu did not close on the click within 60 s"; break; }
 
     # Audio goes on with the new processor: another half second arrives.
     size=$(e2e_file_size "$recording")
