@@ -21,6 +21,7 @@ set(VEXOLUND_ASAN_FLAGS
 
 vexolund_add_juce_library(VexolundJuceAsan
     COMPILE_OPTIONS ${VEXOLUND_ASAN_FLAGS}
+    OUTLYING_MODULE_OPTIONS -O0
     LINK_OPTIONS -fsanitize=address,undefined)
 vexolund_add_core_library(VexolundCoreAsan
     JUCE VexolundJuceAsan

@@ -18,10 +18,13 @@
 #
 # Which suite runs where, and what it costs, is in docs/ci.md.
 
-set(VEXOLUND_TSAN_FLAGS -fsanitize=thread -fno-omit-frame-pointer -g)
+# Line tables are all a report's stack needs; full debug information of an
+# instrumented JUCE costs minutes of build.
+set(VEXOLUND_TSAN_FLAGS -fsanitize=thread -fno-omit-frame-pointer -g1)
 
 vexolund_add_juce_library(VexolundJuceTsan
     COMPILE_OPTIONS ${VEXOLUND_TSAN_FLAGS}
+    OUTLYING_MODULE_OPTIONS -O0
     LINK_OPTIONS -fsanitize=thread)
 vexolund_add_core_library(VexolundCoreTsan
     JUCE VexolundJuceTsan
