@@ -24,6 +24,20 @@ function(vexolund_add_test_suite folder core suffix)
         VEXOLUND_TEST_OUTPUT_DIR="${PROJECT_BINARY_DIR}/test-output"
         VEXOLUND_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
     target_link_libraries(${target} PRIVATE ${core} VexolundTestSupport GTest::gtest GTest::gmock)
+    # Every test source parses the same JUCE and GoogleTest headers, most of
+    # its compile time. One precompiled header per variant (the suites of one
+    # variant share their flags) parses them once for all of its suites.
+    get_property(pch_owner GLOBAL PROPERTY "VEXOLUND_TEST_PCH${suffix}")
+    if(pch_owner)
+        target_precompile_headers(${target} REUSE_FROM ${pch_owner})
+    else()
+        target_precompile_headers(${target} PRIVATE
+            <gtest/gtest.h>
+            <juce_audio_processors/juce_audio_processors.h>
+            <juce_dsp/juce_dsp.h>
+            <juce_gui_basics/juce_gui_basics.h>)
+        set_property(GLOBAL PROPERTY "VEXOLUND_TEST_PCH${suffix}" ${target})
+    endif()
     gtest_discover_tests(${target}
         TEST_PREFIX "${folder}${suffix}."
         DISCOVERY_TIMEOUT 60
