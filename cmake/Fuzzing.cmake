@@ -33,13 +33,14 @@ function(vexolund_add_fuzzer target source)
     add_test(NAME "fuzz.${target}_replay"
              COMMAND bash "${runner}" replay 0 "$<TARGET_FILE:${exe}>" "${output}" "${corpus}" "${regressions}"
                      -- ${VEXOLUND_FUZZ_OPTIONS})
-    set_tests_properties("fuzz.${target}_replay" PROPERTIES LABELS "fuzz" TIMEOUT 300)
+    set_tests_properties("fuzz.${target}_replay" PROPERTIES LABELS "fuzz" TIMEOUT 300 COST 10)
 
     add_test(NAME "fuzz.${target}"
              COMMAND bash "${runner}" fuzz ${VEXOLUND_FUZZ_SECONDS} "$<TARGET_FILE:${exe}>" "${output}"
                      "${corpus}" "${regressions}" -- ${VEXOLUND_FUZZ_OPTIONS})
     math(EXPR fuzz_timeout "${VEXOLUND_FUZZ_SECONDS} + 240")
-    set_tests_properties("fuzz.${target}" PROPERTIES LABELS "fuzz" TIMEOUT ${fuzz_timeout})
+    # Like the end-to-end scripts, started first (cmake/Tests.cmake).
+    set_tests_properties("fuzz.${target}" PROPERTIES LABELS "fuzz" TIMEOUT ${fuzz_timeout} COST ${VEXOLUND_FUZZ_SECONDS})
 endfunction()
 
 file(GLOB VEXOLUND_FUZZER_SOURCES CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/tests/fuzz/*Fuzzer.cpp")

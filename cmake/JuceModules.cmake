@@ -88,28 +88,33 @@ find_package(Threads REQUIRED)
 # JUCE's sources), so the TSan variant and the nested clang build get their
 # own copies; every other target shares VexolundJuce.
 #
-# OUTLYING_MODULE_OPTIONS are added, for this library alone, to the modules
-# that neither reads outside data nor is shared between the audio thread and
-# the message thread (drawing, windows, devices, file formats, DSP). The
-# sanitizer variants compile those cheaply: instrumented JUCE at full
-# optimisation costs several times a plain JUCE build, and these modules are
-# most of JUCE.
+# MODULE_OPTIONS are added, for this library alone, to every module, after
+# JUCE's own optimisation flags. OUTLYING_MODULE_OPTIONS then follow them for
+# the modules that neither read outside data nor are shared between the
+# audio thread and the message thread (drawing, windows, devices, file
+# formats, DSP). The sanitizer variants compile those cheaply: instrumented
+# JUCE at full optimisation costs several times a plain JUCE build, and these
+# modules are most of JUCE.
 set(VEXOLUND_JUCE_OUTLYING_MODULES
     juce_graphics juce_gui_basics juce_gui_extra juce_audio_devices juce_audio_formats juce_audio_utils juce_dsp)
 
 function(vexolund_add_juce_library name)
-    cmake_parse_arguments(ARG "" "" "COMPILE_OPTIONS;LINK_OPTIONS;OUTLYING_MODULE_OPTIONS" ${ARGN})
+    cmake_parse_arguments(ARG "" "" "COMPILE_OPTIONS;LINK_OPTIONS;MODULE_OPTIONS;OUTLYING_MODULE_OPTIONS" ${ARGN})
     add_library(${name} STATIC)
     set_target_properties(${name} PROPERTIES LINKER_LANGUAGE CXX)
 
     # Source properties are shared by every target of this folder, so the
     # options name the library they are meant for.
-    if(ARG_OUTLYING_MODULE_OPTIONS)
-        foreach(module IN LISTS VEXOLUND_JUCE_OUTLYING_MODULES)
+    foreach(module IN LISTS VEXOLUND_JUCE_MODULES)
+        set(options ${ARG_MODULE_OPTIONS})
+        if(module IN_LIST VEXOLUND_JUCE_OUTLYING_MODULES)
+            list(APPEND options ${ARG_OUTLYING_MODULE_OPTIONS})
+        endif()
+        foreach(option IN LISTS options)
             set_property(SOURCE "${JUCE_MODULES_DIR}/${module}/${module}.cpp" APPEND PROPERTY COMPILE_OPTIONS
-                "$<$<STREQUAL:$<TARGET_PROPERTY:NAME>,${name}>:${ARG_OUTLYING_MODULE_OPTIONS}>")
+                "$<$<STREQUAL:$<TARGET_PROPERTY:NAME>,${name}>:${option}>")
         endforeach()
-    endif()
+    endforeach()
 
     target_link_libraries(${name}
         PRIVATE

@@ -19,11 +19,14 @@
 # Which suite runs where, and what it costs, is in docs/ci.md.
 
 # Line tables are all a report's stack needs; full debug information of an
-# instrumented JUCE costs minutes of build.
-set(VEXOLUND_TSAN_FLAGS -fsanitize=thread -fno-omit-frame-pointer -g1)
+# instrumented JUCE costs minutes of build. -O1 is the level TSan is made for
+# (a third less compile time than -O3, and clearer stacks); JUCE's own -O3
+# follows the common options, so its modules are told again.
+set(VEXOLUND_TSAN_FLAGS -fsanitize=thread -fno-omit-frame-pointer -g1 -O1)
 
 vexolund_add_juce_library(VexolundJuceTsan
     COMPILE_OPTIONS ${VEXOLUND_TSAN_FLAGS}
+    MODULE_OPTIONS -O1
     OUTLYING_MODULE_OPTIONS -O0
     LINK_OPTIONS -fsanitize=thread)
 vexolund_add_core_library(VexolundCoreTsan
@@ -31,7 +34,7 @@ vexolund_add_core_library(VexolundCoreTsan
     COMPILE_OPTIONS ${VEXOLUND_TSAN_FLAGS}
     LINK_OPTIONS -fsanitize=thread)
 
-vexolund_add_sanitizer_suite(threads VexolundCoreTsan _tsan)
+vexolund_add_sanitizer_suite(threads VexolundCoreTsan _tsan NO_PRECOMPILED_HEADER)
 
 # The nested clang build.
 include(ExternalProject)

@@ -10,8 +10,10 @@ target_include_directories(VexolundTestSupport INTERFACE "${PROJECT_SOURCE_DIR}/
 
 # Adds the suite of one tests/ folder, linked against the given core library.
 # (Discovered tests keep a single label on this CMake, so the label is the
-# suite's name.)
+# suite's name.) NO_PRECOMPILED_HEADER is for a variant with a single small
+# suite, where building the header costs more than it saves.
 function(vexolund_add_test_suite folder core suffix)
+    cmake_parse_arguments(ARG "NO_PRECOMPILED_HEADER" "" "" ${ARGN})
     file(GLOB suite_sources CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/tests/${folder}/*.cpp")
     if(NOT suite_sources)
         return()
@@ -28,7 +30,9 @@ function(vexolund_add_test_suite folder core suffix)
     # its compile time. One precompiled header per variant (the suites of one
     # variant share their flags) parses them once for all of its suites.
     get_property(pch_owner GLOBAL PROPERTY "VEXOLUND_TEST_PCH${suffix}")
-    if(pch_owner)
+    if(ARG_NO_PRECOMPILED_HEADER)
+        # nothing to share
+    elseif(pch_owner)
         target_precompile_headers(${target} REUSE_FROM ${pch_owner})
     else()
         target_precompile_headers(${target} PRIVATE
@@ -48,10 +52,13 @@ endfunction()
 # report, leak checks, ...) are compiled into each sanitizer executable
 # rather than set through CTest, so that running one by hand behaves the same.
 function(vexolund_add_sanitizer_suite folder core suffix)
-    vexolund_add_test_suite(${folder} ${core} ${suffix})
+    vexolund_add_test_suite(${folder} ${core} ${suffix} ${ARGN})
     set(target "VexolundTests_${folder}${suffix}")
     if(TARGET ${target})
-        target_sources(${target} PRIVATE "${PROJECT_SOURCE_DIR}/tests/threads/sanitizer/SanitizerOptions.cpp")
+        set(options_source "${PROJECT_SOURCE_DIR}/tests/threads/sanitizer/SanitizerOptions.cpp")
+        target_sources(${target} PRIVATE "${options_source}")
+        # It includes nothing; the suite's header would only slow it down.
+        set_source_files_properties("${options_source}" PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
         target_compile_definitions(${target} PRIVATE
             VEXOLUND_TSAN_SUPPRESSIONS="${PROJECT_SOURCE_DIR}/tests/threads/tsan.supp")
     endif()
@@ -85,7 +92,9 @@ foreach(path IN LISTS VEXOLUND_TEST_FOLDERS)
         get_filename_component(test_name "${script}" NAME_WE)
         add_test(NAME "${folder}.${test_name}"
                  COMMAND bash "${script}" "$<TARGET_FILE:Vexolund>" "${PROJECT_BINARY_DIR}/test-output")
-        set_tests_properties("${folder}.${test_name}" PROPERTIES LABELS "e2e;${folder}" TIMEOUT 300)
+        # They take seconds to minutes of real time each. Started first (CTest
+        # runs the costliest first), they never form the run's tail on few cores.
+        set_tests_properties("${folder}.${test_name}" PROPERTIES LABELS "e2e;${folder}" TIMEOUT 300 COST 60)
     endforeach()
 endforeach()
 

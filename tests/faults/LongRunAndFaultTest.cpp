@@ -142,7 +142,7 @@ INSTANTIATE_TEST_SUITE_P (
         LongSilenceCase { "ToneArrivesRightAtTheWrap", std::numeric_limits<std::int32_t>::max() - 4800, 4800 },
         LongSilenceCase { "ToneArrivesAfterTheWrap", std::numeric_limits<std::int32_t>::max() - 2000, 9600 },
         LongSilenceCase { "ToneArrivesLongAfterTheWrap", std::numeric_limits<std::int32_t>::min() + 10, 48000 }),
-    [] (const ::testing::TestParamInfo<LongSilenceCase>& info) { return std::string (info.param.what); });
+    [] (const ::testing::TestParamInfo<LongSilenceCase>& paramInfo) { return std::string (paramInfo.param.what); });
 
 //==============================================================================
 // The device stops (releaseResources) and starts again (prepareToPlay),
@@ -205,8 +205,8 @@ INSTANTIATE_TEST_SUITE_P (MidStream,
                                              RestartCase { "StartWithoutStop", false, rate, false },
                                              RestartCase { "StopThenStartAtAnotherRate", true, 44100.0, false },
                                              RestartCase { "StopThenStartWithKillTrench", true, rate, true }),
-                          [] (const ::testing::TestParamInfo<RestartCase>& info)
-                          { return std::string (info.param.what); });
+                          [] (const ::testing::TestParamInfo<RestartCase>& paramInfo)
+                          { return std::string (paramInfo.param.what); });
 
 //==============================================================================
 // Garbage on the input: random bit patterns (NaN, infinities, denormals and
