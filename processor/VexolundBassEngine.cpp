@@ -84,14 +84,6 @@ using namespace vexolund::simd;
 using vexolund::engine::BlockValues;
 using vexolund::engine::LaneState;
 
-inline Vec tdf2V (const BlockValues& c, Vec& s1, Vec& s2, Vec in) noexcept
-{
-    const Vec out = add (mul (c.b0, in), s1);
-    s1 = add (sub (mul (c.b1, in), mul (c.a1, out)), s2);
-    s2 = sub (mul (c.b2, in), mul (c.a2, out));
-    return out;
-}
-
 template <bool drive, bool killTrench>
 void runLanes (const BlockValues& values,
                LaneState& state,
@@ -107,7 +99,6 @@ void runLanes (const BlockValues& values,
     const BlockValues c = values;
     LaneState st = state;
     const Vec zero = splat (0.0f);
-    const IVec oneI = splatI (1);
 
     for (int i = 0; i < numSamples; ++i)
     {
@@ -115,29 +106,11 @@ void runLanes (const BlockValues& values,
         // lane 1 reads the same sample that lane 0 overwrites.
         const Vec x = sanitiseV (pair (in0[i], in1[i]));
 
-        st.low = add (mul (c.lowCoeff, st.low), mul (c.lowIn, x));
-        st.bass = add (mul (c.bassCoeff, st.bass), mul (c.bassIn, x));
+        trackFrame (st, c, x);
         const Vec low = st.low, bass = st.bass;
-
-        const Vec a = absV (low);
-        st.env = add (a, mul (sub (st.env, a), select (cmple (st.env, a), c.attack, c.release)));
         const Vec e = clampV (mul (st.env, splat (4.0f)), zero, splat (1.0f));
 
-        // Pitch tracker. The counter wraps like a 32-bit register.
-        st.samplesSinceCrossing = addI (st.samplesSinceCrossing, oneI);
-        const Vec crossing = andV (cmple (st.previousLow, zero), cmpgt (low, zero));
-        const IVec period = selectI (cmpgtI (st.samplesSinceCrossing, oneI), st.samplesSinceCrossing, oneI);
-        const Vec f = div (c.s, toFloat (period));
-        const Vec hit = andV (crossing, andV (cmpge (f, splat (25.0f)), cmple (f, splat (220.0f))));
-        st.tracked = select (hit, f, st.tracked);
-        st.samplesSinceCrossing = andNotI (asInt (crossing), st.samplesSinceCrossing);
-        st.previousLow = low;
-        st.confidence = select (hit, splat (1.0f), mul (st.confidence, c.confidenceDecay));
-
-        // Frequency glide and the sub's frequency.
-        const Vec following = andV (c.followMask, cmpge (st.confidence, splat (0.03f)));
-        const Vec target = select (following, st.tracked, splat (55.0f));
-        st.glide = add (st.glide, mul (sub (target, st.glide), c.glideStep));
+        // The sub's frequency.
         const Vec f0 = select (c.followMask, mul (splat (0.5f), st.glide), st.glide);
         const Vec subHz = clampV (halveAboveLimitV (halveAboveLimitV (f0)), splat (28.0f), splat (55.0f));
 
@@ -173,8 +146,8 @@ void runLanes (const BlockValues& values,
 
         if constexpr (killTrench)
         {
-            y = tdf2V (c, st.trenchA1, st.trenchA2, y);
-            y = tdf2V (c, st.trenchB1, st.trenchB2, y);
+            y = tdf2 (c, st.trenchA1, st.trenchA2, y);
+            y = tdf2 (c, st.trenchB1, st.trenchB2, y);
         }
 
         y = sanitiseV (y);

@@ -58,8 +58,6 @@ namespace
 {
     using namespace vexolund::simd;
 
-#define VEXOLUND_ALWAYS_INLINE inline __attribute__ ((always_inline))
-
     // Frames per chunk. Anything from 16 to 256 runs equally fast; 64 keeps the
     // scratch (eleven arrays of 512 bytes) well inside the first-level cache.
     constexpr int chunkFrames = 64;
@@ -142,54 +140,16 @@ namespace
 
     // Recurrence, one frame: bands, envelope, pitch tracker, confidence and
     // glide, plus the input's sum of squares.
-    VEXOLUND_ALWAYS_INLINE void trackFrame (Chunk& ch, const BlockValues& c, LaneState& st, int i) noexcept
+    VEXOLUND_ALWAYS_INLINE void trackChunkFrame (Chunk& ch, const BlockValues& c, LaneState& st, int i) noexcept
     {
-        const Vec zero = splat (0.0f);
-        const IVec oneI = splatI (1);
         const Vec x = loadPair (ch.x + 2 * i);
-
-        st.low = add (mul (c.lowCoeff, st.low), mul (c.lowIn, x));
-        st.bass = add (mul (c.bassCoeff, st.bass), mul (c.bassIn, x));
-        const Vec low = st.low;
-
-        const Vec a = absV (low);
-        st.env = add (a, mul (sub (st.env, a), select (cmple (st.env, a), c.attack, c.release)));
-
-        // Pitch tracker. The counter wraps like a 32-bit register. Upward
-        // crossings are rare, so the period's division and the range check
-        // run only when a lane crosses.
-        st.samplesSinceCrossing = addI (st.samplesSinceCrossing, oneI);
-        const Vec crossing = andV (cmple (st.previousLow, zero), cmpgt (low, zero));
-        Vec hit = zero;
-        if ((_mm_movemask_ps (crossing) & 3) != 0)
-        {
-            const IVec period = selectI (cmpgtI (st.samplesSinceCrossing, oneI), st.samplesSinceCrossing, oneI);
-            const Vec f = div (c.s, toFloat (period));
-            hit = andV (crossing, andV (cmpge (f, splat (25.0f)), cmple (f, splat (220.0f))));
-            st.tracked = select (hit, f, st.tracked);
-            st.samplesSinceCrossing = andNotI (asInt (crossing), st.samplesSinceCrossing);
-        }
-        st.previousLow = low;
-        st.confidence = select (hit, splat (1.0f), mul (st.confidence, c.confidenceDecay));
-
-        const Vec following = andV (c.followMask, cmpge (st.confidence, splat (0.03f)));
-        const Vec target = select (following, st.tracked, splat (55.0f));
-        st.glide = add (st.glide, mul (sub (target, st.glide), c.glideStep));
-
+        trackFrame (st, c, x);
         st.sumX2 = add (st.sumX2, mul (x, x));
 
-        storePair (ch.low + 2 * i, low);
+        storePair (ch.low + 2 * i, st.low);
         storePair (ch.bass + 2 * i, st.bass);
         storePair (ch.env + 2 * i, st.env);
         storePair (ch.glide + 2 * i, st.glide);
-    }
-
-    VEXOLUND_ALWAYS_INLINE Vec tdf2 (const BlockValues& c, Vec& s1, Vec& s2, Vec in) noexcept
-    {
-        const Vec out = add (mul (c.b0, in), s1);
-        s1 = add (sub (mul (c.b1, in), mul (c.a1, out)), s2);
-        s2 = sub (mul (c.b2, in), mul (c.a2, out));
-        return out;
     }
 
     // Recurrence, one frame of the previous chunk: the kill-trench sections and
@@ -213,7 +173,7 @@ namespace
     {
         const BlockValues c = values;
         for (int i = 0; i < frames; ++i)
-            trackFrame (ch, c, st, i);
+            trackChunkFrame (ch, c, st, i);
         return st;
     }
 
