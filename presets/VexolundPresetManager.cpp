@@ -6,6 +6,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <sys/stat.h>
 
@@ -182,8 +183,18 @@ juce::File VexolundPresetManager::presetDirectory() const
         .getChildFile ("Presets");
 }
 
+bool VexolundPresetManager::isPresetName (const juce::String& name)
+{
+    return vexolund::isWellFormedUtf8 (name.toRawUTF8(), name.getNumBytesAsUTF8())
+           && std::strlen (" currentPreset=\"\"") + vexolund::savedAttributeTextSize (name)
+                  <= vexolund::maxSavedPresetNameBytes;
+}
+
 juce::File VexolundPresetManager::presetFileInsideFolder (const juce::String& name) const
 {
+    if (! isPresetName (name))
+        return {};
+
     const auto folder = presetDirectory();
     const auto file = folder.getChildFile (name + ".xml");
 
@@ -218,15 +229,52 @@ juce::StringArray VexolundPresetManager::getAvailablePresets() const
         const auto relativePath = file.getRelativePathFrom (folder);
         const auto name = relativePath.length() > 4 ? relativePath.dropLastCharacters (4) : juce::String();
 
-        if (names.indexOf (name, true) < 0)
+        if (isPresetName (name) && names.indexOf (name, true) < 0)
             names.add (name);
     }
 
     return names;
 }
 
-void VexolundPresetManager::replaceState (const juce::ValueTree& tree)
+namespace
 {
+// The child that a parameter's value goes into: the last one naming it.
+juce::ValueTree boundChild (const juce::ValueTree& state, const char* id)
+{
+    for (int i = state.getNumChildren(); --i >= 0;)
+        if (state.getChild (i).getProperty ("id").toString() == id)
+            return state.getChild (i);
+    return {};
+}
+} // namespace
+
+bool VexolundPresetManager::isSavableTree (const juce::ValueTree& tree)
+{
+    // The tree as it will be saved: every parameter in a child of its own,
+    // with a value. The framework appends a bare child for each parameter that
+    // no child names, and replaceState writes the values.
+    auto saved = tree.createCopy();
+    for (const auto* id : parameterIds)
+    {
+        auto child = boundChild (saved, id);
+        if (! child.isValid())
+        {
+            child = juce::ValueTree ("PARAM");
+            child.setProperty ("id", id, nullptr);
+            saved.appendChild (child, nullptr);
+        }
+        if (! child.hasProperty ("value"))
+            child.setProperty ("value", 0.0, nullptr);
+    }
+
+    return vexolund::savedElementSizeBound (saved) <= vexolund::maxSavedTreeBytes;
+}
+
+bool VexolundPresetManager::replaceState (const juce::ValueTree& tree)
+{
+    if (! isSavableTree (tree))
+        return false;
+
     // The framework would read each "value" text with its own number
     // reader, which lets "nan" through the range clamp and overflows on
     // long exponents; and a value out of a float's range is undefined when
@@ -248,30 +296,19 @@ void VexolundPresetManager::replaceState (const juce::ValueTree& tree)
     // the last one naming it. Writing into an earlier duplicate would make
     // the framework bind the parameter to that one, and every later edit
     // would go there while the stale last child wins the next load.
-    auto state = apvts.state;
     for (const auto* id : parameterIds)
     {
         const auto* value = apvts.getRawParameterValue (id);
-        if (value == nullptr)
-            continue;
-
-        juce::ValueTree child;
-        for (int i = state.getNumChildren(); --i >= 0;)
-        {
-            if (state.getChild (i).getProperty ("id").toString() == id)
-            {
-                child = state.getChild (i);
-                break;
-            }
-        }
-
-        if (! child.isValid())
+        auto child = boundChild (apvts.state, id);
+        if (value == nullptr || ! child.isValid())
             continue;
 
         const double current = (double) value->load();
         if (! child.hasProperty ("value") || (double) child["value"] != current)
             child.setProperty ("value", current, nullptr);
     }
+
+    return true;
 }
 
 void VexolundPresetManager::loadPreset (const juce::String& name)
@@ -288,9 +325,8 @@ void VexolundPresetManager::loadPreset (const juce::String& name)
         if (file.loadFileAsData (bytes))
             xml = vexolund::parseCheckedXml (bytes.getData(), bytes.getSize());
 
-        if (xml != nullptr)
+        if (xml != nullptr && replaceState (vexolund::treeFromCheckedXml (*xml)))
         {
-            replaceState (vexolund::treeFromCheckedXml (*xml));
             currentPresetName = name;
             captureReference();
             return;

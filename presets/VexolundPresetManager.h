@@ -24,8 +24,16 @@ public:
     // Replaces the parameter state with a tree: first reads each parameter's
     // "value" strictly (a number clamped to the range, anything else dropped
     // for the default), then makes the tree hold every parameter's current
-    // value in the child it is bound to (see the .cpp for why).
-    void replaceState (const juce::ValueTree& tree);
+    // value in the child it is bound to (see the .cpp for why). A tree whose
+    // saved form would not fit a host state or preset file that the program
+    // reads back changes nothing, and the result is false.
+    bool replaceState (const juce::ValueTree& tree);
+
+    // Whether a name can be a preset's: well-formed UTF-8, and short enough
+    // that a host state naming it reads back. A file whose path below the
+    // preset folder is no such name is not a preset: the framework would
+    // write its bytes into a host state as references that no reader takes.
+    static bool isPresetName (const juce::String& name);
 
     juce::AudioProcessorValueTreeState& apvts;
     juce::ValueTree defaultState;
@@ -33,6 +41,8 @@ public:
     juce::String currentPresetName;
 
 private:
+    static bool isSavableTree (const juce::ValueTree& tree);
+
     // The preset file of a name, or an invalid file when that file, with
     // every symbolic link on its way resolved, would not lie inside the
     // preset folder.

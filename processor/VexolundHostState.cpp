@@ -53,9 +53,12 @@ void VexolundAudioProcessor::setStateInformation (const void* data, int sizeInBy
         return;
 
     auto name = tree.getProperty ("currentPreset", vexolund::initialPresetName).toString();
+    if (! VexolundPresetManager::isPresetName (name))
+        return;
     tree.removeProperty ("currentPreset", nullptr);
 
-    presetManager.replaceState (tree);
+    if (! presetManager.replaceState (tree))
+        return;
 
     presetManager.currentPresetName = name.isNotEmpty() ? name : juce::String (vexolund::initialPresetName);
     presetManager.captureReference();

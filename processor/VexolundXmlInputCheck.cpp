@@ -29,73 +29,82 @@ namespace
         return -1;
     }
 
-    // Strict UTF-8: every sequence complete and in its shortest form, no
-    // surrogates, nothing above U+10FFFF. Raw control characters other than tab,
-    // LF and CR (NUL among them) and the non-characters U+FFFE and U+FFFF are
-    // refused as XML refuses them.
+    // Decodes one UTF-8 sequence at p[0..n), n > 0: its length and code
+    // point, or a length of 0 when it is not in its shortest form, is a
+    // surrogate, lies above U+10FFFF or is cut off.
+    struct Utf8Sequence
+    {
+        std::size_t length;
+        std::uint32_t codePoint;
+    };
+
+    Utf8Sequence decodeUtf8 (const Byte* p, std::size_t n) noexcept
+    {
+        const Byte b = p[0];
+
+        if (b < 0x80)
+            return { 1, b };
+
+        std::size_t length = 0;
+        std::uint32_t codePoint = 0;
+        Byte low = 0x80, high = 0xbf; // allowed range of the second byte
+
+        if (b >= 0xc2 && b <= 0xdf)
+        {
+            length = 2;
+            codePoint = b & 0x1fu;
+        }
+        else if (b >= 0xe0 && b <= 0xef)
+        {
+            length = 3;
+            codePoint = b & 0x0fu;
+            if (b == 0xe0)
+                low = 0xa0; // overlong below U+0800
+            if (b == 0xed)
+                high = 0x9f; // surrogates
+        }
+        else if (b >= 0xf0 && b <= 0xf4)
+        {
+            length = 4;
+            codePoint = b & 0x07u;
+            if (b == 0xf0)
+                low = 0x90; // overlong below U+10000
+            if (b == 0xf4)
+                high = 0x8f; // above U+10FFFF
+        }
+        else
+        {
+            return {}; // a continuation byte, an overlong lead (C0, C1) or F5 and above
+        }
+
+        if (n < length)
+            return {};
+
+        for (std::size_t k = 1; k < length; ++k)
+        {
+            const Byte c = p[k];
+            if (k == 1 ? (c < low || c > high) : (c < 0x80 || c > 0xbf))
+                return {};
+            codePoint = (codePoint << 6) | (c & 0x3fu);
+        }
+
+        return { length, codePoint };
+    }
+
+    // Strict UTF-8 of characters that XML allows raw: control characters
+    // other than tab, LF and CR (NUL among them) and the non-characters U+FFFE
+    // and U+FFFF are refused.
     bool isStrictUtf8Text (const Byte* p, std::size_t n) noexcept
     {
-        std::size_t i = 0;
-
-        while (i < n)
+        for (std::size_t i = 0; i < n;)
         {
-            const Byte b = p[i];
+            const auto sequence = decodeUtf8 (p + i, n - i);
+            const auto c = sequence.codePoint;
 
-            if (b < 0x80)
-            {
-                if (b < 0x20 && b != '\t' && b != '\n' && b != '\r')
-                    return false;
-                ++i;
-                continue;
-            }
-
-            std::size_t length = 0;
-            std::uint32_t codePoint = 0;
-            Byte low = 0x80, high = 0xbf; // allowed range of the second byte
-
-            if (b >= 0xc2 && b <= 0xdf)
-            {
-                length = 2;
-                codePoint = b & 0x1fu;
-            }
-            else if (b >= 0xe0 && b <= 0xef)
-            {
-                length = 3;
-                codePoint = b & 0x0fu;
-                if (b == 0xe0)
-                    low = 0xa0; // overlong below U+0800
-                if (b == 0xed)
-                    high = 0x9f; // surrogates
-            }
-            else if (b >= 0xf0 && b <= 0xf4)
-            {
-                length = 4;
-                codePoint = b & 0x07u;
-                if (b == 0xf0)
-                    low = 0x90; // overlong below U+10000
-                if (b == 0xf4)
-                    high = 0x8f; // above U+10FFFF
-            }
-            else
-            {
-                return false; // a continuation byte, an overlong lead (C0, C1) or F5 and above
-            }
-
-            if (n - i < length)
+            if (sequence.length == 0 || (c < 0x20 && c != '\t' && c != '\n' && c != '\r') || c == 0xfffe || c == 0xffff)
                 return false;
 
-            for (std::size_t k = 1; k < length; ++k)
-            {
-                const Byte c = p[i + k];
-                if (k == 1 ? (c < low || c > high) : (c < 0x80 || c > 0xbf))
-                    return false;
-                codePoint = (codePoint << 6) | (c & 0x3fu);
-            }
-
-            if (codePoint == 0xfffe || codePoint == 0xffff)
-                return false;
-
-            i += length;
+            i += sequence.length;
         }
 
         return true;
@@ -106,7 +115,10 @@ namespace
     class MarkupScanner
     {
     public:
-        MarkupScanner (const Byte* data, std::size_t size) : p (data), end (data + size) {}
+        MarkupScanner (const Byte* data, std::size_t size, const XmlDocumentLimits& limitsToUse)
+            : p (data), end (data + size), limits (limitsToUse)
+        {
+        }
 
         bool document()
         {
@@ -122,7 +134,7 @@ namespace
             if (p == end || *p != '<' || ! element())
                 return false;
 
-            return miscellany() && p == end;
+            return miscellany() && p == end && distinctNamesWithinLimit();
         }
 
     private:
@@ -251,13 +263,14 @@ namespace
         // At "<" of a start tag or an empty-element tag.
         bool startTag()
         {
-            if ((int) open.size() >= maxXmlNestingDepth)
+            if ((int) open.size() >= limits.maxNestingDepth || ++numElements > limits.maxElements)
                 return false;
 
             ++p;
             std::string_view tag;
             if (! name (tag))
                 return false;
+            names.push_back (tag);
 
             attributeNames.clear();
 
@@ -285,9 +298,11 @@ namespace
                 std::string_view attribute;
                 if (! spaced || ! name (attribute))
                     return false;
-                if ((int) attributeNames.size() >= maxXmlAttributesPerElement)
+                if ((int) attributeNames.size() >= limits.maxAttributesPerElement
+                    || ++numAttributes > limits.maxAttributes)
                     return false;
                 attributeNames.push_back (attribute);
+                names.push_back (attribute);
 
                 skipSpace();
                 if (p == end || *p != '=')
@@ -470,16 +485,29 @@ namespace
             return true;
         }
 
+        // Every name was kept as it came; the count of elements and
+        // attributes bounds how many there are to sort.
+        bool distinctNamesWithinLimit()
+        {
+            std::sort (names.begin(), names.end());
+            const auto distinct = std::unique (names.begin(), names.end()) - names.begin();
+            return distinct <= limits.maxDistinctNames;
+        }
+
         const Byte* p;
         const Byte* const end;
+        const XmlDocumentLimits& limits;
+        int numElements = 0;
+        int numAttributes = 0;
         std::vector<std::string_view> open;
         std::vector<std::string_view> attributeNames;
+        std::vector<std::string_view> names;
     };
 } // namespace
 
-bool isAcceptableXmlDocument (const void* data, std::size_t size) noexcept
+bool isAcceptableXmlDocument (const void* data, std::size_t size, const XmlDocumentLimits& limits) noexcept
 {
-    if (data == nullptr || size == 0)
+    if (data == nullptr || size == 0 || size > limits.maxBytes)
         return false;
 
     const auto* bytes = static_cast<const Byte*> (data);
@@ -489,7 +517,7 @@ bool isAcceptableXmlDocument (const void* data, std::size_t size) noexcept
 
     try
     {
-        return MarkupScanner (bytes, size).document();
+        return MarkupScanner (bytes, size, limits).document();
     }
     catch (...) // only an allocation of the scanner's small lists can throw
     {
@@ -497,9 +525,9 @@ bool isAcceptableXmlDocument (const void* data, std::size_t size) noexcept
     }
 }
 
-std::unique_ptr<juce::XmlElement> parseCheckedXml (const void* data, std::size_t size)
+std::unique_ptr<juce::XmlElement> parseCheckedXml (const void* data, std::size_t size, const XmlDocumentLimits& limits)
 {
-    if (size > (std::size_t) std::numeric_limits<int>::max() || ! isAcceptableXmlDocument (data, size))
+    if (size > (std::size_t) std::numeric_limits<int>::max() || ! isAcceptableXmlDocument (data, size, limits))
         return {};
 
     const auto* text = static_cast<const char*> (data);
@@ -524,6 +552,98 @@ juce::ValueTree treeFromCheckedXml (const juce::XmlElement& element)
             tree.appendChild (treeFromCheckedXml (*child), nullptr);
 
     return tree;
+}
+
+bool isWellFormedUtf8 (const void* data, std::size_t size) noexcept
+{
+    if (data == nullptr)
+        return size == 0;
+
+    const auto* bytes = static_cast<const Byte*> (data);
+
+    for (std::size_t i = 0; i < size;)
+    {
+        const auto sequence = decodeUtf8 (bytes + i, size - i);
+        if (sequence.length == 0 || sequence.codePoint == 0)
+            return false;
+        i += sequence.length;
+    }
+
+    return true;
+}
+
+namespace
+{
+    // The framework's writer keeps letters, digits, blanks and some
+    // punctuation, writes &, ", < and > as entities, and everything else
+    // (other ASCII, control and non-ASCII characters) as &#decimal;.
+    std::size_t savedCharacterSize (juce::juce_wchar c) noexcept
+    {
+        switch (c)
+        {
+            case '&':
+                return 5;
+            case '"':
+                return 6;
+            case '<':
+            case '>':
+                return 4;
+            default:
+                break;
+        }
+
+        const bool kept = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')
+                          || (c < 128 && c > 0 && std::strchr (" .,;:-()_+=?!$#@[]/|*%~{}'\\", (int) c) != nullptr);
+        if (kept)
+            return 1;
+
+        std::size_t digits = 1;
+        for (auto v = (std::uint32_t) c; v >= 10; v /= 10)
+            ++digits;
+        return 3 + digits;
+    }
+
+    // The longest number the program writes as a "value": the framework's
+    // text of a double has at most 15 to 20 significant digits, a sign, a
+    // point and an exponent.
+    constexpr std::size_t maxSavedNumberBytes = 32;
+} // namespace
+
+std::size_t savedAttributeTextSize (const juce::String& text)
+{
+    std::size_t size = 0;
+    for (auto p = text.getCharPointer(); ! p.isEmpty();)
+        size += savedCharacterSize (p.getAndAdvance());
+    return size;
+}
+
+std::size_t savedElementSizeBound (const juce::ValueTree& element, int depth)
+{
+    // The preset file's form is the longer one: the line break before the
+    // element, its indentation (two blanks a level), "<" and the tag.
+    const auto indent = (std::size_t) (2 * depth);
+    const auto tag = (std::size_t) element.getType().toString().getNumBytesAsUTF8();
+    auto size = 2 + indent + 1 + tag;
+
+    for (int i = 0; i < element.getNumProperties(); ++i)
+    {
+        const auto name = element.getPropertyName (i);
+        auto text = savedAttributeTextSize (element[name].toString());
+        if (name.toString() == "value")
+            text = std::max (text, maxSavedNumberBytes);
+
+        // Any attribute may start a new line, indented past the tag.
+        const auto wrap = 2 + indent + tag + 1;
+        size += wrap + 1 + (std::size_t) name.toString().getNumBytesAsUTF8() + 2 + text + 1;
+    }
+
+    // "/>", or ">" with the children, a line break, the indentation and the end tag.
+    size += 1 + 2 + indent + 2 + tag + 1;
+
+    for (const auto& child : element)
+        size += savedElementSizeBound (child, depth + 1);
+
+    return size;
 }
 
 std::optional<double> readDecimalNumber (const char* text, std::size_t size) noexcept
