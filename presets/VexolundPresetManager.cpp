@@ -3,12 +3,15 @@
 #include "processor/VexolundParameters.h"
 #include "processor/VexolundXmlInputCheck.h"
 
+#include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <optional>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -66,6 +69,15 @@ void readParameterValue (juce::ValueTree child, const juce::NormalisableRange<fl
     child.setProperty ("value", juce::jlimit ((double) range.start, (double) range.end, *number), nullptr);
 }
 
+// Whether a string's bytes, as they came from a file name, are UTF-8. They
+// are counted up to the terminating zero: the framework's own count reads
+// them as characters and stops early at a lone continuation byte.
+bool holdsWellFormedUtf8 (const juce::String& s)
+{
+    const char* bytes = s.toRawUTF8();
+    return vexolund::isWellFormedUtf8 (bytes, std::strlen (bytes));
+}
+
 bool isDecimalDigit (juce::juce_wchar c) { return c >= '0' && c <= '9'; }
 
 // A preset's name is its file's path below the preset folder: such a path
@@ -120,6 +132,57 @@ juce::File resolveThroughLinks (const juce::File& file)
     }
 
     return result;
+}
+
+// Writes the document into a new file beside the target and renames it over
+// the target, so that an earlier file survives a failed write. The
+// framework's own temporary file would add 13 bytes to the name, and a preset
+// whose name is as long as the system allows could never be saved: this one
+// has the target's length, with "~" and three hex digits in place of ".xml".
+// Created exclusively, so it never overwrites or follows anything; the
+// rename replaces the target's directory entry, never what a link there
+// points to.
+void writeReplacing (const juce::XmlElement& xml, const juce::File& target)
+{
+    juce::MemoryOutputStream text;
+    xml.writeTo (text);
+
+    const auto stem = target.getFileName().dropLastCharacters (4);
+
+    for (int attempt = 0; attempt < 16; ++attempt)
+    {
+        const auto suffix = juce::String::toHexString (juce::Random::getSystemRandom().nextInt (0x1000));
+        const auto temporary = target.getSiblingFile (stem + "~" + suffix.paddedLeft ('0', 3));
+        const auto* path = temporary.getFullPathName().toRawUTF8();
+
+        const int fd = ::open (path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (fd < 0)
+        {
+            if (errno == EEXIST)
+                continue;
+            return;
+        }
+
+        const auto* bytes = static_cast<const char*> (text.getData());
+        auto remaining = text.getDataSize();
+        while (remaining > 0)
+        {
+            const auto written = ::write (fd, bytes, remaining);
+            if (written < 0 && errno == EINTR)
+                continue;
+            if (written <= 0)
+                break;
+            bytes += written;
+            remaining -= (size_t) written;
+        }
+
+        const bool complete = remaining == 0 && ::fsync (fd) == 0;
+        const bool closed = ::close (fd) == 0;
+
+        if (! (complete && closed && ::rename (path, target.getFullPathName().toRawUTF8()) == 0))
+            ::unlink (path);
+        return;
+    }
 }
 } // namespace
 
@@ -185,7 +248,7 @@ juce::File VexolundPresetManager::presetDirectory() const
 
 bool VexolundPresetManager::isPresetName (const juce::String& name)
 {
-    return vexolund::isWellFormedUtf8 (name.toRawUTF8(), name.getNumBytesAsUTF8())
+    return holdsWellFormedUtf8 (name)
            && std::strlen (" currentPreset=\"\"") + vexolund::savedAttributeTextSize (name)
                   <= vexolund::maxSavedPresetNameBytes;
 }
@@ -223,7 +286,12 @@ juce::StringArray VexolundPresetManager::getAvailablePresets() const
     for (const auto& file :
          folder.findChildFiles (juce::File::findFiles, true, "*.xml", juce::File::FollowSymlinks::no))
     {
-        if (file.isSymbolicLink())
+        // The framework reads a file name that is not UTF-8 as other
+        // characters (a lone continuation byte as the end of the text, an
+        // overlong form as "/"), so the path it gives names some other file,
+        // or keeps bytes that it would write into a host state as references
+        // to no character.
+        if (file.isSymbolicLink() || ! holdsWellFormedUtf8 (file.getFullPathName()) || ! file.existsAsFile())
             continue;
 
         const auto relativePath = file.getRelativePathFrom (folder);
@@ -359,7 +427,7 @@ void VexolundPresetManager::saveCurrentPreset()
 
     if (state.isValid())
         if (auto xml = state.createXml())
-            xml->writeTo (file);
+            writeReplacing (*xml, file);
 
     currentPresetName = name;
     captureReference();
