@@ -388,10 +388,16 @@ void VexolundPresetManager::loadPreset (const juce::String& name)
         // The bytes are checked before the framework's parser sees them; a
         // file the check refuses counts as malformed. Parsed from memory
         // rather than from the file, so nothing can pull in other files.
+        // One byte beyond the limit is enough to refuse a larger file without
+        // reading it all.
         juce::MemoryBlock bytes;
         std::unique_ptr<juce::XmlElement> xml;
-        if (file.loadFileAsData (bytes))
+        juce::FileInputStream in (file);
+        if (in.openedOk())
+        {
+            in.readIntoMemoryBlock (bytes, (ssize_t) vexolund::stateDocumentLimits.maxBytes + 1);
             xml = vexolund::parseCheckedXml (bytes.getData(), bytes.getSize());
+        }
 
         if (xml != nullptr && replaceState (vexolund::treeFromCheckedXml (*xml)))
         {

@@ -135,6 +135,13 @@ TEST_F (UserPresetTest, UnusableFileFallsBackToTheFactoryRow)
         { "malformed file",
           [] (const juce::File& f) { writeFile (f, "<Vexolund><PARAM id=\"sub\" value=\"0.9\"/>"); } },
         { "folder", [] (const juce::File& f) { f.createDirectory(); } },
+        // Sparse: no disk space, but reading it whole would ask for 64 GiB.
+        { "file far beyond the size limit",
+          [] (const juce::File& f)
+          {
+              writeFile (f, presetText ("Vexolund", "0.9"));
+              ASSERT_EQ (::truncate (f.getFullPathName().toRawUTF8(), (off_t) 64 << 30), 0);
+          } },
     };
 
     const auto file = folder().getChildFile ("Factory/03 Small Speaker.xml");
