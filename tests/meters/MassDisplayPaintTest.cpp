@@ -264,11 +264,13 @@ TEST_F (MassDisplayPaintTest, TheEngineOnABassLineShowsItsPartialsAndTheAddedBas
         for (const double hz : { 30.0, 60.0 })
             EXPECT_LT (heightAt (hz), 0.02f) << hz << " Hz";
 
-        // The added bass stands on the two lower partials, and not between them.
+        // The added bass stands clearly above the two lower partials, and is
+        // absent between them.
         for (const double hz : { 41.0, 82.0 })
         {
             EXPECT_GT (amberAt (hz), 0) << hz << " Hz";
-            EXPECT_LT (brightestRow (image, xOf (hz), true), brightestRow (image, xOf (hz))) << hz << " Hz";
+            const int lift = brightestRow (image, xOf (hz)) - brightestRow (image, xOf (hz), true);
+            EXPECT_GT ((float) lift / (float) height, 0.03f) << hz << " Hz";
         }
         for (const double hz : { 30.0, 60.0 })
             EXPECT_EQ (amberAt (hz), 0) << hz << " Hz";

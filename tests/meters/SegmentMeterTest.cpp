@@ -241,7 +241,8 @@ TEST_F (SegmentMeterTest, BodyBezelAndSegmentsCarryTheirShading)
     const auto image = renderInput();
 
     for (const int x : { 10, 95 })
-        EXPECT_EQ (image.getPixelAt (x, 150).getARGB(), 0xFF040C0Du) << "body at x = " << x;
+        EXPECT_EQ (image.getPixelAt (x, 150).getARGB(), 0xFF040C0Du)
+            << "body at x = " << x << ": " << image.getPixelAt (x, 150).toDisplayString (true);
 
     // The bezel's gradient runs from a lighter top to a darker bottom.
     const int bezelX = (int) geometry.mx - 2;
