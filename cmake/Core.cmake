@@ -17,7 +17,8 @@ set(VEXOLUND_WARNING_FLAGS -Wall -Wextra -Wshadow -Wno-missing-field-initializer
 # The bass engine's sources give bit-for-bit the output of a plain scalar
 # transcription of the chain, so the compiler must not fuse multiplies and adds.
 # Only the engine's wide path is built for AVX2: the processor checks at run
-# time that it may use it, and everything else runs on any x86-64.
+# time that it may use it, and everything else runs on any x86-64. The test
+# build.avx_only_in_wide_path checks the linked app for AVX code elsewhere.
 set_source_files_properties("${PROJECT_SOURCE_DIR}/processor/VexolundBassEngine.cpp"
     PROPERTIES COMPILE_OPTIONS "-ffp-contract=off")
 set_source_files_properties("${PROJECT_SOURCE_DIR}/processor/VexolundBassEngineWide.cpp"

@@ -106,3 +106,12 @@ if(TARGET VexolundTests_editor)
                      "$<TARGET_FILE:VexolundTests_editor>" "${PROJECT_BINARY_DIR}/test-output")
     set_tests_properties(editor.unit_suite_stays_off_x PROPERTIES LABELS "e2e;editor" TIMEOUT 300)
 endif()
+
+# Only the engine's wide path is built for AVX2 (cmake/Core.cmake). No other
+# function of the app may hold an AVX instruction, whichever copy of a shared
+# inline function the linker keeps; the script reads the wide object's symbols
+# to tell its functions apart. The nested sanitizer builds have no app to check.
+add_test(NAME build.avx_only_in_wide_path
+         COMMAND python3 "${PROJECT_SOURCE_DIR}/tests/build/avx_only_in_wide_path.py" "$<TARGET_FILE:Vexolund>"
+                 "$<FILTER:$<TARGET_OBJECTS:VexolundCore>,INCLUDE,/VexolundBassEngineWide\\.cpp\\.o$>")
+set_tests_properties(build.avx_only_in_wide_path PROPERTIES LABELS build TIMEOUT 120)

@@ -1,6 +1,7 @@
 // The mass display's painting, probed on rendered images: the panel before
-// any analysis, the added-bass path, the glow layers, the overlay's opacity
-// and the collapsed plot at small sizes.
+// any analysis, the added-bass path, the glow layers, the overlay's opacity,
+// the collapsed plot at small sizes, and the curves and legend that the
+// engine's own output draws at two sizes.
 
 #include "MetersTestSupport.h"
 
@@ -223,25 +224,64 @@ TEST_F (MassDisplayPaintTest, TinySizesWithGlowLayersPaintWithoutFault)
         EXPECT_EQ (renderDisplay (w, h).getWidth(), w);
 }
 
-TEST_F (MassDisplayPaintTest, RendersAtDefaultSizeForInspection)
+// What the processor captures of the engine on a bass line, at the editor's
+// default size and a larger one: the plot keeps its margins in pixels, so the
+// curves stretch with the size, while the legend scales.
+TEST_F (MassDisplayPaintTest, TheEngineOnABassLineShowsItsPartialsAndTheAddedBass)
 {
-    // The real engine on a bass line with some upper content, as the editor
-    // would see it after about two seconds.
+    // Three partials, the loudest at 82 Hz, as the editor would see them after
+    // two seconds with the default settings.
     vexotest::ProcessorHarness harness (48000.0, 512);
-    auto live = std::make_unique<vexolund::MassDisplay> (*harness.processor);
-    auto music = [] (long long i, int)
+    vexolund::MassDisplay live (*harness.processor);
+    auto bassLine = [] (long long i, int)
     {
         return vexotest::sine (82.0, 48000.0, (int) i, 0.35f) + vexotest::sine (41.0, 48000.0, (int) i, 0.15f)
                + vexotest::sine (164.0, 48000.0, (int) i, 0.1f);
     };
-
     for (int tick = 0; tick < 60; ++tick)
     {
-        harness.render (1600, music);
-        live->updateAnalysis();
+        harness.render (1600, bassLine);
+        live.updateAnalysis();
     }
 
-    vexotest::savePng (vexotest::render (*live, 960, 302), "mass-display-960x302.png");
-    vexotest::savePng (vexotest::render (*live, 1440, 453), "mass-display-1440x453.png");
+    for (const auto& [w, h] : { std::pair { 960, 302 }, std::pair { 1440, 453 } })
+    {
+        SCOPED_TRACE (juce::String (w) + "x" + juce::String (h));
+        const auto image = vexotest::render (live, w, h);
+        const int bottom = h - 39, height = h - 85;
+        auto xOf = [w = w] (double hz) { return (int) (std::log10 (hz / 20.0) * (w - 108) + 54.0); };
+        // The input curve's height, as a fraction of the plot's.
+        auto heightAt = [&] (double hz) { return (float) (bottom - brightestRow (image, xOf (hz))) / (float) height; };
+        auto amberAt = [&] (double hz) {
+            return countPixels (image, { xOf (hz), plotTop, 1, bottom - plotTop - 6 }, isAmberTint);
+        };
+
+        // The input rises at each partial's frequency, most at the loudest, and
+        // lies on the bottom between them.
+        EXPECT_GT (heightAt (82.0), heightAt (41.0));
+        EXPECT_GT (heightAt (41.0), heightAt (164.0));
+        EXPECT_GT (heightAt (164.0), 0.08f);
+        for (const double hz : { 30.0, 60.0 })
+            EXPECT_LT (heightAt (hz), 0.02f) << hz << " Hz";
+
+        // The added bass stands clearly above the two lower partials, and is
+        // absent between them.
+        for (const double hz : { 41.0, 82.0 })
+        {
+            EXPECT_GT (amberAt (hz), 0) << hz << " Hz";
+            const int lift = brightestRow (image, xOf (hz)) - brightestRow (image, xOf (hz), true);
+            EXPECT_GT ((float) lift / (float) height, 0.03f) << hz << " Hz";
+        }
+        for (const double hz : { 30.0, 60.0 })
+            EXPECT_EQ (amberAt (hz), 0) << hz << " Hz";
+
+        const float s = (float) w / 960.0f;
+        const int legendX = (int) ((float) w - 87.0f * s);
+        EXPECT_TRUE (isCyanish (image.getPixelAt (legendX, (int) (16.5f * s)))) << "input legend bar";
+        EXPECT_TRUE (isAmberish (image.getPixelAt (legendX, (int) (28.5f * s)))) << "added legend bar";
+
+        if (HasFailure())
+            vexotest::savePng (image, "mass-display-" + juce::String (w) + "x" + juce::String (h) + ".png");
+    }
 }
 } // namespace

@@ -133,6 +133,8 @@ inline juce::Image render (juce::Component& component, int width, int height)
     return image;
 }
 
+// Keeps a failing test's rendered image in the build's test-output folder,
+// for a person to look at.
 inline void savePng (const juce::Image& image, const juce::String& name)
 {
     const auto file = juce::File (VEXOLUND_TEST_OUTPUT_DIR).getChildFile (name);

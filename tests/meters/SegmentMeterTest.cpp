@@ -1,9 +1,11 @@
 // The segment meter, probed on rendered images: which segments light at
-// which levels and in which colour, where the peak lines sit, and that each
-// meter reads only its own published values.
+// which levels and in which colour, where the peak lines sit, that each
+// meter reads only its own published values, and the shading of its body,
+// bezel and segments.
 
 #include "MetersTestSupport.h"
 
+#include <cmath>
 #include <vector>
 
 namespace
@@ -13,6 +15,8 @@ using vexotest::isCyanish;
 using vexotest::isDark;
 
 bool isPeakRed (juce::Colour c) { return c.getRed() > 200 && c.getGreen() < 140 && c.getBlue() < 110; }
+int brightness (juce::Colour c) { return c.getRed() + c.getGreen() + c.getBlue(); }
+
 bool isBrassish (juce::Colour c)
 {
     return c.getRed() > 120 && c.getGreen() > 110 && c.getBlue() > 80 && c.getRed() > c.getBlue() + 20;
@@ -27,11 +31,16 @@ struct MeterGeometry
     }
 
     float bottom() const { return my + mh; }
+    float segmentTop (int k) const { return bottom() - (float) (k + 1) * mh / 18.0f; }
+    float segmentHeight() const { return mh / 18.0f - 1.8f; }
     int columnCentre (int ch) const { return (int) ((ch == 0 ? mx : mx + mw - colW) + colW / 2.0f); }
-    int segmentCentre (int k) const
-    {
-        return (int) (bottom() - (float) (k + 1) * mh / 18.0f + (mh / 18.0f - 1.8f) / 2.0f);
-    }
+    int segmentCentre (int k) const { return (int) (segmentTop (k) + segmentHeight() / 2.0f); }
+
+    // The highest and lowest pixel rows wholly inside segment k and clear of
+    // its 0.75 px outline, and the row in the middle of the 1.8 px gap below it.
+    int segmentTopRow (int k) const { return (int) std::ceil (segmentTop (k) + 0.75f); }
+    int segmentBottomRow (int k) const { return (int) std::floor (segmentTop (k) + segmentHeight() - 0.75f) - 1; }
+    int gapRowBelow (int k) const { return (int) (segmentTop (k) + segmentHeight() + 0.9f); }
 
     float mx, my, mw, mh, colW;
 };
@@ -223,9 +232,50 @@ TEST_F (SegmentMeterTest, TinyBoundsPaintWithoutFault)
     }
 }
 
-TEST_F (SegmentMeterTest, RendersAtDefaultSizeForInspection)
+TEST_F (SegmentMeterTest, BodyBezelAndSegmentsCarryTheirShading)
 {
-    setInput (-12.0f, -4.0f, -6.0f, -1.0f);
-    vexotest::savePng (renderInput(), "segment-meter-input-106x302.png");
+    // The left column lit up to -12 dB (14 cyan segments, unlit ones above);
+    // the right one lit to the top, where its two highest segments are amber.
+    setInput (-12.0f, 0.0f);
+    const int litSegments[2] = { 14, 18 };
+    const auto image = renderInput();
+
+    for (const int x : { 10, 95 })
+        EXPECT_EQ (image.getPixelAt (x, 150).getARGB(), 0xFF040C0Du)
+            << "body at x = " << x << ": " << image.getPixelAt (x, 150).toDisplayString (true);
+
+    // The bezel's gradient runs from a lighter top to a darker bottom.
+    const int bezelX = (int) geometry.mx - 2;
+    const auto bezelTop = image.getPixelAt (bezelX, (int) geometry.my + 3);
+    const auto bezelBottom = image.getPixelAt (bezelX, (int) geometry.bottom() - 3);
+    EXPECT_GT (brightness (bezelTop), brightness (bezelBottom) + 40)
+        << bezelTop.toDisplayString (true) << " over " << bezelBottom.toDisplayString (true);
+
+    for (int ch = 0; ch < 2; ++ch)
+        for (int k = 0; k < 18; ++k)
+        {
+            SCOPED_TRACE ("channel " + juce::String (ch) + ", segment " + juce::String (k));
+            const int x = geometry.columnCentre (ch);
+            const auto top = image.getPixelAt (x, geometry.segmentTopRow (k));
+            const auto foot = image.getPixelAt (x, geometry.segmentBottomRow (k));
+
+            // Each segment, lit or not, is lighter at its top than at its foot.
+            EXPECT_GT (brightness (top), brightness (foot) + 10)
+                << top.toDisplayString (true) << " over " << foot.toDisplayString (true);
+
+            // A dark gap parts it from the segment beneath when both are alike
+            // (a lit segment's glow reaches into the gap above it).
+            const bool lit = k < litSegments[ch], beneathLit = k - 1 < litSegments[ch];
+            if (k > 0 && lit == beneathLit)
+            {
+                const auto centre = image.getPixelAt (x, geometry.segmentCentre (k));
+                const auto gap = image.getPixelAt (x, geometry.gapRowBelow (k));
+                EXPECT_LT (2 * brightness (gap), brightness (centre))
+                    << gap.toDisplayString (true) << " under a segment of " << centre.toDisplayString (true);
+            }
+        }
+
+    if (HasFailure())
+        vexotest::savePng (image, "segment-meter-input-106x302.png");
 }
 } // namespace
