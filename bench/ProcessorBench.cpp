@@ -1,6 +1,7 @@
 // Throughput of processBlock, for both of the engine's paths (the wide passes
 // that AVX2 allows and the per-frame chain) side by side, against a floor pass
-// that only reads and writes the same buffer once.
+// that only reads and writes the same buffer once; and both paths over a
+// range of block sizes.
 
 #include "processor/VexolundAudioProcessor.h"
 #include "support/TestHelpers.h"
@@ -33,9 +34,9 @@ void fillSignal (juce::AudioBuffer<float>& buffer)
                 ch, i, vexotest::sine (80.0 + 20.0 * ch, benchRate, i, 0.4f) + 0.05f * (random.nextFloat() - 0.5f));
 }
 
-void setCounters (benchmark::State& state, int channels)
+void setCounters (benchmark::State& state, int channels, int blockSize)
 {
-    const auto samples = static_cast<double> (state.iterations()) * benchBlock;
+    const auto samples = static_cast<double> (state.iterations()) * blockSize;
     state.counters["ns_per_frame"] =
         benchmark::Counter (samples * 1e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     // Real-time factor: seconds of audio processed per second of CPU.
@@ -43,22 +44,18 @@ void setCounters (benchmark::State& state, int channels)
     state.SetItemsProcessed (static_cast<int64_t> (samples) * channels);
 }
 
-enum class Path
-{
-    wide,
-    perFrame
-};
+using Path = VexolundAudioProcessor::EnginePath;
 
-void runProcessor (benchmark::State& state, int channels, bool wreck, Path path)
+void runProcessor (benchmark::State& state, int channels, bool wreck, Path path, int blockSize = benchBlock)
 {
     vexotest::ScopedTempHome home;
     VexolundAudioProcessor processor;
-    processor.allowWideEngine (path == Path::wide);
-    if (path == Path::wide && ! processor.usesWideEngine())
+    if (path == Path::wide && ! processor.supportsWideEngine())
     {
         state.SkipWithError ("no AVX2 on this processor");
         return;
     }
+    processor.requestEnginePath (path);
 
     if (wreck)
         for (const auto& row : wreckTheTrawl)
@@ -67,12 +64,12 @@ void runProcessor (benchmark::State& state, int channels, bool wreck, Path path)
             p->setValueNotifyingHost (p->convertTo0to1 (row.value));
         }
 
-    processor.setRateAndBufferSizeDetails (benchRate, benchBlock);
-    processor.prepareToPlay (benchRate, benchBlock);
+    processor.setRateAndBufferSizeDetails (benchRate, blockSize);
+    processor.prepareToPlay (benchRate, blockSize);
 
     // The block is processed in place again and again, as a device would
     // hand over fresh audio; the engine clamps, so the level stays bounded.
-    juce::AudioBuffer<float> buffer (channels, benchBlock);
+    juce::AudioBuffer<float> buffer (channels, blockSize);
     fillSignal (buffer);
     juce::MidiBuffer midi;
 
@@ -85,7 +82,16 @@ void runProcessor (benchmark::State& state, int channels, bool wreck, Path path)
         processor.outputFifo.finishedRead (processor.outputFifo.getNumReady());
     }
 
-    setCounters (state, channels);
+    setCounters (state, channels, blockSize);
+}
+
+// The block sizes at which the two paths are compared: where the wide path
+// starts to pay off decides which one runs automatically.
+void blockSizes (benchmark::internal::Benchmark* b)
+{
+    b->ArgName ("frames");
+    for (int frames : { 1, 2, 4, 8, 12, 16, 24, 32, 64, 512 })
+        b->Arg (frames);
 }
 } // namespace
 
@@ -111,6 +117,23 @@ static void BM_ProcessBlock_MonoDefaults_PerFrame (benchmark::State& state)
     runProcessor (state, 1, false, Path::perFrame);
 }
 
+static void BM_BlockSize_StereoDefaults_Wide (benchmark::State& state)
+{
+    runProcessor (state, 2, false, Path::wide, (int) state.range (0));
+}
+static void BM_BlockSize_StereoDefaults_PerFrame (benchmark::State& state)
+{
+    runProcessor (state, 2, false, Path::perFrame, (int) state.range (0));
+}
+static void BM_BlockSize_StereoWreckTheTrawl_Wide (benchmark::State& state)
+{
+    runProcessor (state, 2, true, Path::wide, (int) state.range (0));
+}
+static void BM_BlockSize_StereoWreckTheTrawl_PerFrame (benchmark::State& state)
+{
+    runProcessor (state, 2, true, Path::perFrame, (int) state.range (0));
+}
+
 // Reads and writes every sample of the same stereo buffer once: the cost of
 // merely touching the block.
 static void BM_FloorPass_Stereo (benchmark::State& state)
@@ -130,7 +153,7 @@ static void BM_FloorPass_Stereo (benchmark::State& state)
         benchmark::ClobberMemory();
     }
 
-    setCounters (state, 2);
+    setCounters (state, 2, benchBlock);
 }
 
 BENCHMARK (BM_ProcessBlock_StereoDefaults_Wide);
@@ -140,3 +163,7 @@ BENCHMARK (BM_ProcessBlock_StereoWreckTheTrawl_PerFrame);
 BENCHMARK (BM_ProcessBlock_MonoDefaults_Wide);
 BENCHMARK (BM_ProcessBlock_MonoDefaults_PerFrame);
 BENCHMARK (BM_FloorPass_Stereo);
+BENCHMARK (BM_BlockSize_StereoDefaults_Wide)->Apply (blockSizes);
+BENCHMARK (BM_BlockSize_StereoDefaults_PerFrame)->Apply (blockSizes);
+BENCHMARK (BM_BlockSize_StereoWreckTheTrawl_Wide)->Apply (blockSizes);
+BENCHMARK (BM_BlockSize_StereoWreckTheTrawl_PerFrame)->Apply (blockSizes);

@@ -12,6 +12,7 @@ VexolundAudioProcessor::VexolundAudioProcessor()
     , apvts (*this, nullptr, stateTreeType, createParameterLayout())
     , presetManager (apvts)
     , wideEngineSupported (engine::cpuRunsWideLanes())
+    , wideFromFrames (smallestWideBlock())
 {
     for (size_t i = 0; i < numParameters; ++i)
         parameterValues[i] = apvts.getRawParameterValue (parameterIdsInHostOrder[i]);

@@ -78,12 +78,43 @@ public:
 
     static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
 
-    // With AVX2 the engine runs its chain as passes over chunks of frames,
-    // else frame by frame; both give the same bits. Tests and benchmarks turn
-    // the wide path off to compare the two on one machine. Call only while no
-    // block runs.
-    void allowWideEngine (bool allowed) noexcept { wideEngineAllowed = allowed; }
-    bool usesWideEngine() const noexcept { return wideEngineSupported && wideEngineAllowed; }
+    // The engine has two paths that give the same bits: frame by frame, and
+    // (with AVX2) passes over chunks of frames. Either way, the last frames of
+    // a block that do not fill a group of four run frame by frame.
+    //  - automatic: the wide path for blocks of at least
+    //    wideEngineMinimumFrames, when the processor has AVX2;
+    //  - perFrame: always frame by frame;
+    //  - wide: the wide path for every block of 4 frames or more, when the
+    //    processor has AVX2 (tests and benchmarks compare the paths at any
+    //    block size).
+    // A request may come from any thread at any time; it takes effect at the
+    // next prepareToPlay, so the path never changes while blocks run.
+    enum class EnginePath
+    {
+        automatic,
+        perFrame,
+        wide
+    };
+
+    // The smallest block that automatic sends through the wide path. The
+    // wide path costs more per block and less per frame: measured with both
+    // paths forced (bench/ProcessorBench.cpp, BM_BlockSize_*; the table is in
+    // the README), 4-frame blocks took up to a fifth longer on the wide path,
+    // 8-frame blocks a tenth less with default values and a quarter less
+    // with every stage on, and larger blocks less still.
+    static constexpr int wideEngineMinimumFrames = 8;
+
+    void requestEnginePath (EnginePath path) noexcept { requestedEnginePath.store (path, std::memory_order_relaxed); }
+    bool supportsWideEngine() const noexcept { return wideEngineSupported; }
+
+    // How many frames of the last block each path ran. Only processBlock
+    // writes it: read it on the thread that called processBlock, after the
+    // call returned.
+    struct EngineFrames
+    {
+        int wide = 0, perFrame = 0;
+    };
+    EngineFrames lastBlockEngineFrames() const noexcept { return lastEngineFrames; }
 
     //==========================================================================
     // Parameter state and preset library.
@@ -145,9 +176,16 @@ private:
     // them without touching the ID map.
     std::array<std::atomic<float>*, vexolund::numParameters> parameterValues {};
 
+    // The smallest block that the requested path sends through the wide
+    // passes (none without AVX2).
+    int smallestWideBlock() const noexcept;
+
     // Asked of the processor once, at construction.
     const bool wideEngineSupported;
-    bool wideEngineAllowed = true;
+    std::atomic<EnginePath> requestedEnginePath { EnginePath::automatic };
+    // Written only by construction and prepareToPlay, read by processBlock.
+    int wideFromFrames;
+    EngineFrames lastEngineFrames;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VexolundAudioProcessor)
 };

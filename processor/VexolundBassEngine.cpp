@@ -6,11 +6,11 @@
 // the per-frame path: the two lanes (left and right) run side by side in the
 // first two elements of SSE registers, and every step is the same IEEE
 // operation per lane as the scalar formula, so the result is identical to
-// computing the lanes one by one. On processors with AVX2 the engine runs the
-// same chain as passes over chunks of frames (VexolundBassEngineWide.cpp) and
-// uses this path only for the last frames of a block that do not fill a group
-// of four. No allocation, no lock and no system call happens in the
-// audio-thread code.
+// computing the lanes one by one. On processors with AVX2, blocks large enough
+// for it run the same chain as passes over chunks of frames
+// (VexolundBassEngineWide.cpp), and this path only the last frames of such a
+// block that do not fill a group of four. No allocation, no lock and no
+// system call happens in the audio-thread code.
 
 #include "processor/VexolundAudioProcessor.h"
 #include "processor/VexolundDsp.h"
@@ -18,6 +18,7 @@
 #include "processor/VexolundSimd.h"
 
 #include <cmath>
+#include <limits>
 
 using namespace vexolund;
 
@@ -43,6 +44,7 @@ void VexolundAudioProcessor::prepareToPlay (double sampleRate, int)
     trenchCoefficients.a1 = -2.0f * cs / a0;
     trenchCoefficients.a2 = (1.0f - alpha) / a0;
 
+    wideFromFrames = smallestWideBlock();
     resetEngineState();
 }
 
@@ -76,6 +78,26 @@ bool vexolund::engine::cpuRunsWideLanes() noexcept
 {
     // Also checks that the operating system saves the AVX registers.
     return __builtin_cpu_supports ("avx2") != 0;
+}
+
+int VexolundAudioProcessor::smallestWideBlock() const noexcept
+{
+    static_assert (wideEngineMinimumFrames >= 4, "the wide passes take whole groups of four frames");
+    constexpr int never = std::numeric_limits<int>::max();
+
+    if (! wideEngineSupported)
+        return never;
+
+    switch (requestedEnginePath.load (std::memory_order_relaxed))
+    {
+        case EnginePath::automatic:
+            return wideEngineMinimumFrames;
+        case EnginePath::wide:
+            return 4;
+        case EnginePath::perFrame:
+            break;
+    }
+    return never;
 }
 
 namespace
@@ -243,11 +265,10 @@ void VexolundAudioProcessor::runEngine (juce::AudioBuffer<float>& buffer,
     // The wide passes take whole groups of four frames; the rest of the
     // block continues from their state frame by frame.
     int done = 0;
-    if (usesWideEngine())
+    if (numSamples >= wideFromFrames)
     {
         done = numSamples - numSamples % 4;
-        if (done > 0)
-            engine::runWideLanes (c, st, in0, in1, out0, out1, done, drive, killTrench);
+        engine::runWideLanes (c, st, in0, in1, out0, out1, done, drive, killTrench);
     }
 
     const int rest = numSamples - done;
@@ -282,6 +303,7 @@ void VexolundAudioProcessor::runEngine (juce::AudioBuffer<float>& buffer,
     store (st.trenchB1, trenchStageB.s1);
     store (st.trenchB2, trenchStageB.s2);
     trenchWasActive = killTrench;
+    lastEngineFrames = { done, rest };
 
     std::array<float, 2> sumX2 {}, sumY2 {};
     store (st.sumX2, sumX2);

@@ -61,6 +61,7 @@ void VexolundAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
     VexolundSpectrumCapture::push (buffer, inputFifo, inputCapture);
 
     const int numSamples = buffer.getNumSamples();
+    lastEngineFrames = {};
     if (buffer.getNumChannels() > 0 && numSamples > 0)
         runEngine (buffer, values);
 

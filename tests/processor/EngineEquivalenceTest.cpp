@@ -38,11 +38,13 @@ class EngineEquivalence : public ::testing::TestWithParam<Scenario>
 {
 };
 
-void checkAgainstScalarChain (const Scenario& scenario, bool wide)
+using EnginePath = VexolundAudioProcessor::EnginePath;
+
+void checkAgainstScalarChain (const Scenario& scenario, EnginePath path)
 {
     vexotest::ScopedTempHome home;
     VexolundAudioProcessor product, reference;
-    product.allowWideEngine (wide);
+    product.requestEnginePath (path);
 
     for (auto* p : { &product, &reference })
     {
@@ -91,6 +93,10 @@ void checkAgainstScalarChain (const Scenario& scenario, bool wide)
             }
 
         product.processBlock (a, midi);
+        const auto ran = product.lastBlockEngineFrames();
+        ASSERT_EQ (ran.wide, vexotest::forcedWideFrames (product, path, n)) << "block " << block;
+        ASSERT_EQ (ran.wide + ran.perFrame, n) << "block " << block;
+
         const juce::ScopedNoDenormals noDenormals; // as processBlock runs the engine
         vexotest::referenceEngine (reference, b, readValues (reference));
 
@@ -116,11 +122,11 @@ TEST_P (EngineEquivalence, SimdLanesMatchTheScalarChainBitForBit)
 {
     {
         SCOPED_TRACE ("wide path (per-frame path without AVX2)");
-        checkAgainstScalarChain (GetParam(), true);
+        checkAgainstScalarChain (GetParam(), EnginePath::wide);
     }
     {
         SCOPED_TRACE ("per-frame path");
-        checkAgainstScalarChain (GetParam(), false);
+        checkAgainstScalarChain (GetParam(), EnginePath::perFrame);
     }
 }
 

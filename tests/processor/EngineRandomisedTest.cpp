@@ -223,12 +223,13 @@ TEST_P (EngineRandomised, BothPathsMatchTheScalarChainBitForBit)
     vexotest::ScopedTempHome home;
     StreamSource source (GetParam());
     VexolundAudioProcessor wide, perFrame, reference;
-    perFrame.allowWideEngine (false);
-    ASSERT_FALSE (perFrame.usesWideEngine());
+    using EnginePath = VexolundAudioProcessor::EnginePath;
+    wide.requestEnginePath (EnginePath::wide);
+    perFrame.requestEnginePath (EnginePath::perFrame);
 
     // Without AVX2 both products run the per-frame path; the comparison still
     // holds, it just covers one path twice.
-    if (! wide.usesWideEngine())
+    if (! wide.supportsWideEngine())
         std::cout << "[ NOTE     ] this processor has no AVX2: the wide path is not exercised\n";
 
     VexolundAudioProcessor* const all[] = { &wide, &perFrame, &reference };
@@ -271,6 +272,9 @@ TEST_P (EngineRandomised, BothPathsMatchTheScalarChainBitForBit)
 
         SCOPED_TRACE (::testing::Message() << "block " << block << ", " << input.getNumChannels() << " x "
                                            << input.getNumSamples() << " at " << rate << " Hz");
+        const int n = input.getNumSamples();
+        ASSERT_EQ (wide.lastBlockEngineFrames().wide, vexotest::forcedWideFrames (wide, EnginePath::wide, n));
+        ASSERT_EQ (perFrame.lastBlockEngineFrames().perFrame, n);
         ASSERT_TRUE (sameSamples (perFrameOut, referenceOut)) << "per-frame path";
         ASSERT_TRUE (sameEngineState (perFrame, reference)) << "per-frame path";
         ASSERT_TRUE (sameSamples (wideOut, referenceOut)) << "wide path";

@@ -381,3 +381,70 @@ TEST (WholeChain, ReleaseAndPrepareStartFromSilence)
     EXPECT_FALSE (p.trenchWasActive);
     EXPECT_GT (p.inputFifo.getNumReady(), 0) << "the rings keep what the reader has not taken";
 }
+
+TEST (EnginePath, EachChoiceSendsTheBlocksItNamesThroughTheWidePath)
+{
+    using EnginePath = VexolundAudioProcessor::EnginePath;
+    constexpr int threshold = VexolundAudioProcessor::wideEngineMinimumFrames;
+    struct Case
+    {
+        EnginePath path;
+        int frames, wideFrames;
+    };
+    const Case cases[] = {
+        { EnginePath::automatic, 1, 0 },
+        { EnginePath::automatic, threshold - 1, 0 },
+        { EnginePath::automatic, threshold, threshold - threshold % 4 },
+        { EnginePath::automatic, threshold + 3, (threshold + 3) - (threshold + 3) % 4 },
+        { EnginePath::automatic, 8192, 8192 },
+        { EnginePath::wide, 3, 0 },
+        { EnginePath::wide, 4, 4 },
+        { EnginePath::wide, 7, 4 },
+        { EnginePath::wide, 513, 512 },
+        { EnginePath::perFrame, 4, 0 },
+        { EnginePath::perFrame, 8192, 0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (::testing::Message() << "path " << (int) c.path << ", " << c.frames << " frames");
+        vexotest::ScopedTempHome home;
+        VexolundAudioProcessor p;
+        p.requestEnginePath (c.path);
+        p.prepareToPlay (48000.0, c.frames);
+        processConstant (p, 0.25f, c.frames);
+
+        const auto ran = p.lastBlockEngineFrames();
+        EXPECT_EQ (ran.wide, p.supportsWideEngine() ? c.wideFrames : 0);
+        EXPECT_EQ (ran.wide + ran.perFrame, c.frames);
+    }
+}
+
+TEST (EnginePath, ARequestWaitsForTheNextPrepare)
+{
+    using EnginePath = VexolundAudioProcessor::EnginePath;
+    ProcessorHarness h (48000.0, 512);
+    auto& p = *h.processor;
+    if (! p.supportsWideEngine())
+        GTEST_SKIP() << "this processor has no AVX2: only the per-frame path runs";
+
+    p.requestEnginePath (EnginePath::perFrame);
+    processConstant (p, 0.25f, 512);
+    EXPECT_EQ (p.lastBlockEngineFrames().wide, 512) << "automatic until prepared";
+
+    p.prepareToPlay (48000.0, 512);
+    processConstant (p, 0.25f, 512);
+    EXPECT_EQ (p.lastBlockEngineFrames().wide, 0);
+
+    p.requestEnginePath (EnginePath::wide);
+    p.releaseResources();
+    processConstant (p, 0.25f, 4);
+    EXPECT_EQ (p.lastBlockEngineFrames().wide, 0) << "releasing is no prepare";
+
+    p.prepareToPlay (48000.0, 512);
+    processConstant (p, 0.25f, 4);
+    EXPECT_EQ (p.lastBlockEngineFrames().wide, 4);
+
+    processConstant (p, 0.25f, 0);
+    EXPECT_EQ (p.lastBlockEngineFrames().wide + p.lastBlockEngineFrames().perFrame, 0) << "an empty block runs nothing";
+}

@@ -6,58 +6,222 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
+#include <cerrno>
 #include <cstdlib>
 #include <new>
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define VEXOTEST_SANITIZER_ALLOCATOR 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define VEXOTEST_SANITIZER_ALLOCATOR 1
+#endif
+
+// Every heap allocation of the process is counted, but only on a thread that
+// asked for it: nothing another thread does can fail the test. The counters
+// are thread_local in the executable, so reading them allocates nothing.
 namespace
 {
-std::atomic<bool> countAllocations { false };
-std::atomic<long> allocationCount { 0 };
+thread_local bool countAllocations = false;
+thread_local long allocationCount = 0;
+
+void noteAllocation() noexcept
+{
+    if (countAllocations)
+        ++allocationCount;
+}
 } // namespace
 
-void* operator new (std::size_t size)
-{
-    if (countAllocations.load (std::memory_order_relaxed))
-        allocationCount.fetch_add (1, std::memory_order_relaxed);
-    if (void* p = std::malloc (size == 0 ? 1 : size))
-        return p;
-    throw std::bad_alloc();
-}
+#ifdef VEXOTEST_SANITIZER_ALLOCATOR
+// The sanitizer replaces malloc and every operator new with its own checked
+// allocator; a malloc defined here would bypass its checks, and pointers
+// from either allocator would end up in the other's free. Instead, its
+// allocator calls a hook for every allocation, whichever function asked.
+extern "C" int __sanitizer_install_malloc_and_free_hooks (void (*) (const volatile void*, std::size_t),
+                                                          void (*) (const volatile void*));
 
-void* operator new[] (std::size_t size) { return operator new (size); }
-void operator delete (void* p) noexcept { std::free (p); }
-void operator delete[] (void* p) noexcept { std::free (p); }
-void operator delete (void* p, std::size_t) noexcept { std::free (p); }
-void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
+namespace
+{
+void onSanitizerAllocation (const volatile void*, std::size_t) { noteAllocation(); }
+void onSanitizerFree (const volatile void*) {}
+// Should this fail, AllocationCountSeesEveryForm fails for every form.
+[[maybe_unused]] const bool allocationHookInstalled =
+    __sanitizer_install_malloc_and_free_hooks (onSanitizerAllocation, onSanitizerFree) != 0;
+} // namespace
+#else
+// The C allocation functions, interposed for the whole executable: glibc's
+// own code, libstdc++'s operator new in all its forms and JUCE all reach
+// them. They forward to glibc's allocator, so its free releases everything.
+extern "C"
+{
+    void* __libc_malloc (std::size_t);
+    void* __libc_calloc (std::size_t, std::size_t);
+    void* __libc_realloc (void*, std::size_t);
+    void* __libc_memalign (std::size_t, std::size_t);
+
+    void* malloc (std::size_t size) noexcept
+    {
+        noteAllocation();
+        return __libc_malloc (size);
+    }
+
+    void* calloc (std::size_t count, std::size_t size) noexcept
+    {
+        noteAllocation();
+        return __libc_calloc (count, size);
+    }
+
+    void* realloc (void* p, std::size_t size) noexcept
+    {
+        noteAllocation();
+        return __libc_realloc (p, size);
+    }
+
+    void* aligned_alloc (std::size_t alignment, std::size_t size) noexcept
+    {
+        noteAllocation();
+        return __libc_memalign (alignment, size);
+    }
+
+    int posix_memalign (void** result, std::size_t alignment, std::size_t size) noexcept
+    {
+        noteAllocation();
+        if (alignment < sizeof (void*) || (alignment & (alignment - 1)) != 0)
+            return EINVAL;
+        void* p = __libc_memalign (alignment, size);
+        if (p == nullptr)
+            return ENOMEM;
+        *result = p;
+        return 0;
+    }
+}
+#endif
+
+namespace
+{
+using EnginePath = VexolundAudioProcessor::EnginePath;
+
+// Where an escaped allocation goes, so that no compiler drops it.
+void* volatile escaped = nullptr;
+
+struct AllocationForm
+{
+    const char* name;
+    void* (*allocate)();
+    void (*release) (void*);
+};
+
+constexpr std::size_t formAlignment = 64;
+constexpr std::size_t formSize = formAlignment; // aligned_alloc wants a multiple
+constexpr std::align_val_t newAlignment { formAlignment };
+
+const AllocationForm allocationForms[] = {
+    { "new", [] { return ::operator new (formSize); }, [] (void* p) { ::operator delete (p); } },
+    { "new[]", [] { return ::operator new[] (formSize); }, [] (void* p) { ::operator delete[] (p); } },
+    { "nothrow new", [] { return ::operator new (formSize, std::nothrow); }, [] (void* p) { ::operator delete (p); } },
+    { "nothrow new[]",
+      [] { return ::operator new[] (formSize, std::nothrow); },
+      [] (void* p) { ::operator delete[] (p); } },
+    { "aligned new",
+      [] { return ::operator new (formSize, newAlignment); },
+      [] (void* p) { ::operator delete (p, newAlignment); } },
+    { "aligned new[]",
+      [] { return ::operator new[] (formSize, newAlignment); },
+      [] (void* p) { ::operator delete[] (p, newAlignment); } },
+    { "aligned nothrow new",
+      [] { return ::operator new (formSize, newAlignment, std::nothrow); },
+      [] (void* p) { ::operator delete (p, newAlignment); } },
+    { "aligned nothrow new[]",
+      [] { return ::operator new[] (formSize, newAlignment, std::nothrow); },
+      [] (void* p) { ::operator delete[] (p, newAlignment); } },
+    { "malloc", [] { return std::malloc (formSize); }, [] (void* p) { std::free (p); } },
+    { "calloc", [] { return std::calloc (4, formSize); }, [] (void* p) { std::free (p); } },
+    { "realloc", [] { return std::realloc (nullptr, formSize); }, [] (void* p) { std::free (p); } },
+    { "aligned_alloc", [] { return std::aligned_alloc (formAlignment, formSize); }, [] (void* p) { std::free (p); } },
+    { "posix_memalign",
+      []
+      {
+          void* p = nullptr;
+          return posix_memalign (&p, formAlignment, formSize) == 0 ? p : nullptr;
+      },
+      [] (void* p) { std::free (p); } },
+};
+} // namespace
+
+// Without this, a toolchain whose allocations bypass the counting would let
+// the test below pass whatever processBlock does.
+TEST (RealtimeSafety, AllocationCountSeesEveryForm)
+{
+    for (const auto& form : allocationForms)
+    {
+        allocationCount = 0;
+        countAllocations = true;
+        escaped = form.allocate();
+        countAllocations = false;
+
+        EXPECT_NE (escaped, nullptr) << form.name;
+        EXPECT_GE (allocationCount, 1) << form.name;
+        form.release (escaped);
+    }
+}
 
 TEST (RealtimeSafety, ProcessBlockNeverAllocates)
 {
-    vexotest::ScopedTempHome home;
-    VexolundAudioProcessor p;
-    p.setRateAndBufferSizeDetails (48000.0, 512);
-    p.prepareToPlay (48000.0, 512);
+    // Stereo blocks from 1 to 8192 frames (13 sizes: with the switch pattern
+    // below, every size meets every switch combination), mono blocks, and
+    // empty ones.
+    const int stereoSizes[] = { 1, 2, 3, 4, 7, 8, 12, 16, 31, 64, 512, 1999, 8192 };
+    const int monoSizes[] = { 333, 1, 4, 8192 };
 
-    juce::AudioBuffer<float> stereo (2, 512), mono (1, 333), empty (2, 0);
-    juce::MidiBuffer midi;
-    auto* drive = p.apvts.getParameter ("drive");
-    auto* trench = p.apvts.getParameter ("killTrench");
-
-    for (int block = 0; block < 200; ++block)
+    for (const auto path : { EnginePath::perFrame, EnginePath::wide })
     {
-        vexotest::fill (
-            stereo, block * 512, [] (long long i, int) { return vexotest::sine (80.0, 48000.0, (int) i, 0.7f); });
-        vexotest::fill (mono, block * 333, [] (long long i, int) { return i % 50 == 0 ? NAN : 0.2f; });
-        drive->setValueNotifyingHost (block % 3 == 0 ? 1.0f : 0.0f);
-        trench->setValueNotifyingHost (block % 5 < 2 ? 1.0f : 0.0f);
+        SCOPED_TRACE (path == EnginePath::wide ? "wide path forced" : "per-frame path forced");
+        vexotest::ScopedTempHome home;
+        VexolundAudioProcessor p;
+        p.requestEnginePath (path);
+        p.setRateAndBufferSizeDetails (48000.0, 8192);
+        p.prepareToPlay (48000.0, 8192);
+        if (path == EnginePath::wide && ! p.supportsWideEngine())
+            std::cout << "[ NOTE     ] this processor has no AVX2: the wide path is not exercised\n";
 
-        allocationCount = 0;
-        countAllocations = true;
-        p.processBlock (stereo, midi);
-        p.processBlock (mono, midi);
-        p.processBlock (empty, midi);
-        countAllocations = false;
-        ASSERT_EQ (allocationCount.load(), 0) << "block " << block;
+        std::vector<juce::AudioBuffer<float>> stereo, mono;
+        for (int n : stereoSizes)
+            stereo.emplace_back (2, n);
+        for (int n : monoSizes)
+            mono.emplace_back (1, n);
+        juce::AudioBuffer<float> empty (2, 0);
+        juce::MidiBuffer midi;
+        auto* drive = p.apvts.getParameter ("drive");
+        auto* trench = p.apvts.getParameter ("killTrench");
+        long long position = 0;
+
+        for (int block = 0; block < 200; ++block)
+        {
+            auto& s = stereo[(size_t) block % stereo.size()];
+            auto& m = mono[(size_t) block % mono.size()];
+            vexotest::fill (
+                s, position, [] (long long i, int) { return vexotest::sine (80.0, 48000.0, (int) i, 0.7f); });
+            vexotest::fill (m, position, [] (long long i, int) { return i % 50 == 0 ? NAN : 0.2f; });
+            position += s.getNumSamples();
+            drive->setValueNotifyingHost (block % 3 == 0 ? 1.0f : 0.0f);
+            trench->setValueNotifyingHost (block % 5 < 2 ? 1.0f : 0.0f);
+
+            for (auto* buffer : { &s, &m, &empty })
+            {
+                const int n = buffer->getNumSamples();
+                allocationCount = 0;
+                countAllocations = true;
+                p.processBlock (*buffer, midi);
+                countAllocations = false;
+
+                ASSERT_EQ (allocationCount, 0) << "block " << block << ", " << buffer->getNumChannels() << " x " << n;
+                const auto ran = p.lastBlockEngineFrames();
+                ASSERT_EQ (ran.wide, vexotest::forcedWideFrames (p, path, n)) << "block " << block << ", " << n;
+                ASSERT_EQ (ran.perFrame, n - ran.wide) << "block " << block << ", " << n;
+            }
+        }
     }
 }
 

@@ -86,6 +86,14 @@ inline bool allFiniteAndNormal (const juce::AudioBuffer<float>& buffer)
     return true;
 }
 
+// How many frames of a block the wide path runs when a path is forced: with
+// AVX2, all but the frames that do not fill a group of four.
+inline int forcedWideFrames (const VexolundAudioProcessor& p, VexolundAudioProcessor::EnginePath forced, int numFrames)
+{
+    const bool wide = forced == VexolundAudioProcessor::EnginePath::wide && p.supportsWideEngine();
+    return wide ? numFrames - numFrames % 4 : 0;
+}
+
 // Builds a processor (in a temporary HOME), prepares it and renders blocks
 // of a generated signal.
 class ProcessorHarness
