@@ -38,6 +38,10 @@ class EngineEquivalence : public ::testing::TestWithParam<Scenario>
 {
 };
 
+// The scalar chain is exact only at round-to-nearest, the default mode, which
+// these tests keep: the compiler folds its constant cases (the saturator
+// beyond its clamp, for one) at that mode, where the engine computes them at
+// run time in whatever mode the thread is in.
 void checkAgainstScalarChain (const Scenario& scenario, bool wide)
 {
     vexotest::ScopedTempHome home;
