@@ -9,8 +9,9 @@
 // computing the lanes one by one. On processors with AVX2, blocks large enough
 // for it run the same chain as passes over chunks of frames
 // (VexolundBassEngineWide.cpp), and this path only the last frames of such a
-// block that do not fill a group of four. No allocation, no lock and no
-// system call happens in the audio-thread code.
+// block that do not fill a group of four; both call the formulas of
+// VexolundEngineLanes.h. No allocation, no lock and no system call happens in
+// the audio-thread code.
 
 #include "processor/VexolundAudioProcessor.h"
 #include "processor/VexolundDsp.h"
@@ -107,7 +108,7 @@ using vexolund::engine::BlockValues;
 using vexolund::engine::LaneState;
 
 template <bool drive, bool killTrench>
-void runLanes (const BlockValues& values,
+void runLanes (const BlockValues<128>& values,
                LaneState& state,
                const float* in0,
                const float* in1,
@@ -118,9 +119,8 @@ void runLanes (const BlockValues& values,
     // Local copies: SSE vectors may alias float, so working on the caller's
     // objects would force every state vector through memory after each
     // output store.
-    const BlockValues c = values;
+    const BlockValues<128> c = values;
     LaneState st = state;
-    const Vec zero = splat (0.0f);
 
     for (int i = 0; i < numSamples; ++i)
     {
@@ -129,42 +129,9 @@ void runLanes (const BlockValues& values,
         const Vec x = sanitiseV (pair (in0[i], in1[i]));
 
         trackFrame (st, c, x);
-        const Vec low = st.low, bass = st.bass;
-        const Vec e = clampV (mul (st.env, splat (4.0f)), zero, splat (1.0f));
-
-        // The sub's frequency.
-        const Vec f0 = select (c.followMask, mul (splat (0.5f), st.glide), st.glide);
-        const Vec subHz = clampV (halveAboveLimitV (halveAboveLimitV (f0)), splat (28.0f), splat (55.0f));
-
-        // Movement LFO and sub oscillator.
-        st.movementPhase = wrapPhaseV (
-            add (st.movementPhase,
-                 mul (c.k, add (splat (0.35f), mul (c.movement, add (splat (1.25f), mul (splat (3.25f), e)))))));
-        const Vec lfo = fastSineV (st.movementPhase);
-        st.subPhase =
-            wrapPhaseV (add (st.subPhase, mul (mul (subHz, c.k), add (splat (1.0f), mul (c.subWobble, lfo)))));
-        const Vec subSignal = mul (mul (mul (fastSineV (st.subPhase), e), c.sub), c.subShape);
-
-        // Body and bite harmonics.
-        const Vec bodySignal = mul (mul (sub (saturateV (mul (c.bodyDrive, bass)), bass), c.body),
-                                    add (splat (0.34f), mul (splat (0.26f), e)));
-        const Vec u = add (sub (bass, low), mul (splat (0.22f), bass));
-        const Vec biteSignal =
-            mul (mul (mul (sub (saturateV (mul (c.biteDrive, u)), u), splat (0.3f)), c.bite), add (splat (1.0f), e));
-
-        const Vec m = add (
-            splat (1.0f), mul (c.movement, add (mul (splat (0.2f), sub (e, splat (0.45f))), mul (splat (0.24f), lfo))));
-
-        // Mono lows: the low band of both lanes, summed in either order (the
-        // sum is the same), replaces each lane's own.
-        const Vec lowMean = mul (splat (0.5f), add (low, swapLanes (low)));
-        const Vec xWet = select (c.monoMask, add (sub (x, low), lowMean), x);
-
-        Vec wet = add (mul (m, add (bodySignal, biteSignal)), add (subSignal, xWet));
-        if constexpr (drive)
-            wet = saturateV (mul (c.driveGain, wet));
-
-        Vec y = mul (add (x, mul (sub (wet, x), c.mix)), c.gain);
+        const Vec e = envelopeAmount (st.env);
+        const Vec lfo = advancePhases (st, c, movementStep (c, e), subRate (c, st.glide));
+        Vec y = driveAndMix<drive> (c, x, wetSignal (c, x, st.low, st.bass, e, lfo, st.subPhase));
 
         if constexpr (killTrench)
         {
@@ -204,7 +171,7 @@ void VexolundAudioProcessor::runEngine (juce::AudioBuffer<float>& buffer,
     const bool killTrench = p[killTrenchIndex] > 0.5f;
     const auto s = static_cast<float> (dspSampleRate);
 
-    BlockValues c;
+    BlockValues<128> c;
     c.gain = splat (outputDb > -100.0f ? powf (10.0f, outputDb * 0.05f) : 0.0f);
     c.sub = splat (sub);
     c.subShape = splat (0.33f * sub + 0.13f);

@@ -62,6 +62,10 @@ namespace
     // scratch (eleven arrays of 512 bytes) well inside the first-level cache.
     constexpr int chunkFrames = 64;
 
+    // Lives on the stack of runPasses (5.5 KB). With it, the wide path's
+    // deepest stack use is about 10 KB in a Release build (-fstack-usage:
+    // runPasses 7.3 KB, runEngine 2.4 KB, the rest a few hundred bytes). Each
+    // frame more per chunk adds 88 bytes.
     struct Chunk
     {
         using Values = float[2 * chunkFrames];
@@ -92,31 +96,6 @@ namespace
     VEXOLUND_ALWAYS_INLINE Wide loadFour (const float* p) noexcept { return _mm256_load_ps (p); }
     VEXOLUND_ALWAYS_INLINE void storeFour (float* p, Wide v) noexcept { _mm256_store_ps (p, v); }
 
-    // The per-block constants of the feed-forward passes in all eight elements.
-    struct WideValues
-    {
-        explicit WideValues (const BlockValues& c) noexcept
-            : gain (widen (c.gain))
-            , sub (widen (c.sub))
-            , subShape (widen (c.subShape))
-            , body (widen (c.body))
-            , bodyDrive (widen (c.bodyDrive))
-            , bite (widen (c.bite))
-            , biteDrive (widen (c.biteDrive))
-            , driveGain (widen (c.driveGain))
-            , movement (widen (c.movement))
-            , subWobble (widen (c.subWobble))
-            , mix (widen (c.mix))
-            , followMask (widen (c.followMask))
-            , monoMask (widen (c.monoMask))
-            , k (widen (c.k))
-        {
-        }
-
-        Wide gain, sub, subShape, body, bodyDrive, bite, biteDrive, driveGain, movement, subWobble, mix;
-        Wide followMask, monoMask, k;
-    };
-
     //==============================================================================
     // The passes. Each recurrence loop works on a local copy of the state
     // (passed by value, returned): the scratch stores go through vector types
@@ -140,7 +119,7 @@ namespace
 
     // Recurrence, one frame: bands, envelope, pitch tracker, confidence and
     // glide, plus the input's sum of squares.
-    VEXOLUND_ALWAYS_INLINE void trackChunkFrame (Chunk& ch, const BlockValues& c, LaneState& st, int i) noexcept
+    VEXOLUND_ALWAYS_INLINE void trackChunkFrame (Chunk& ch, const BlockValues<128>& c, LaneState& st, int i) noexcept
     {
         const Vec x = loadPair (ch.x + 2 * i);
         trackFrame (st, c, x);
@@ -155,7 +134,7 @@ namespace
     // Recurrence, one frame of the previous chunk: the kill-trench sections and
     // the output clamp when the trench is on, and the output's sum of squares.
     template <bool killTrench>
-    VEXOLUND_ALWAYS_INLINE void finishFrame (Chunk& ch, const BlockValues& c, LaneState& st, int i) noexcept
+    VEXOLUND_ALWAYS_INLINE void finishFrame (Chunk& ch, const BlockValues<128>& c, LaneState& st, int i) noexcept
     {
         Vec y = loadPair (ch.y + 2 * i);
         if constexpr (killTrench)
@@ -169,9 +148,9 @@ namespace
     }
 
     // Recurrences over the chunk: bands, envelope, tracker and glide.
-    LaneState track (Chunk& ch, const BlockValues& values, LaneState st, int frames) noexcept
+    LaneState track (Chunk& ch, const BlockValues<128>& values, LaneState st, int frames) noexcept
     {
-        const BlockValues c = values;
+        const BlockValues<128> c = values;
         for (int i = 0; i < frames; ++i)
             trackChunkFrame (ch, c, st, i);
         return st;
@@ -196,35 +175,22 @@ namespace
     }
 
     // Feed-forward: the envelope amount, the movement LFO's phase step and, from
-    // the glide, the sub's frequency.
-    VEXOLUND_ALWAYS_INLINE void computeSteps (Chunk& ch, const WideValues& w, int frames) noexcept
+    // the glide, the sub's phase step.
+    VEXOLUND_ALWAYS_INLINE void computeSteps (Chunk& ch, const BlockValues<256>& w, int frames) noexcept
     {
         for (int i = 0; i < 2 * frames; i += 8)
         {
-            const Wide e = clampV (
-                mul (loadFour (ch.env + i), constant<Wide> (4.0f)), constant<Wide> (0.0f), constant<Wide> (1.0f));
+            const Wide e = envelopeAmount (loadFour (ch.env + i));
             storeFour (ch.e + i, e);
-            storeFour (ch.movementStep + i,
-                       mul (w.k,
-                            add (constant<Wide> (0.35f),
-                                 mul (w.movement, add (constant<Wide> (1.25f), mul (constant<Wide> (3.25f), e))))));
-
-            const Wide glide = loadFour (ch.glide + i);
-            const Wide f0 = select (w.followMask, mul (constant<Wide> (0.5f), glide), glide);
-            const Wide subHz =
-                clampV (halveAboveLimitV (halveAboveLimitV (f0)), constant<Wide> (28.0f), constant<Wide> (55.0f));
-            storeFour (ch.subRate + i, mul (subHz, w.k));
+            storeFour (ch.movementStep + i, movementStep (w, e));
+            storeFour (ch.subRate + i, subRate (w, loadFour (ch.glide + i)));
         }
     }
 
-    // Recurrence, one frame: the movement LFO's phase, the LFO and the sub's
-    // phase, which the LFO's value moves.
-    VEXOLUND_ALWAYS_INLINE void advancePhases (Chunk& ch, const BlockValues& c, LaneState& st, int i) noexcept
+    // Recurrence, one frame: the two phases and the LFO's value.
+    VEXOLUND_ALWAYS_INLINE void advanceChunkPhases (Chunk& ch, const BlockValues<128>& c, LaneState& st, int i) noexcept
     {
-        st.movementPhase = wrapPhaseV (add (st.movementPhase, loadPair (ch.movementStep + 2 * i)));
-        const Vec lfo = fastSineV (st.movementPhase);
-        st.subPhase = wrapPhaseV (
-            add (st.subPhase, mul (loadPair (ch.subRate + 2 * i), add (splat (1.0f), mul (c.subWobble, lfo)))));
+        const Vec lfo = advancePhases (st, c, loadPair (ch.movementStep + 2 * i), loadPair (ch.subRate + 2 * i));
         storePair (ch.lfo + 2 * i, lfo);
         storePair (ch.subPhase + 2 * i, st.subPhase);
     }
@@ -234,59 +200,45 @@ namespace
     // one loop lets the processor overlap their dependency chains (the trench
     // sections' chain is the longest of the engine).
     template <bool killTrench>
-    LaneState
-        advanceAndFinish (Chunk& ch, const BlockValues& values, LaneState st, int frames, int previousFrames) noexcept
+    LaneState advanceAndFinish (Chunk& ch,
+                                const BlockValues<128>& values,
+                                LaneState st,
+                                int frames,
+                                int previousFrames) noexcept
     {
-        const BlockValues c = values;
+        const BlockValues<128> c = values;
         const int both = frames < previousFrames ? frames : previousFrames;
         int i = 0;
         for (; i < both; ++i)
         {
-            advancePhases (ch, c, st, i);
+            advanceChunkPhases (ch, c, st, i);
             finishFrame<killTrench> (ch, c, st, i);
         }
         for (int j = i; j < frames; ++j)
-            advancePhases (ch, c, st, j);
+            advanceChunkPhases (ch, c, st, j);
         for (int j = i; j < previousFrames; ++j)
             finishFrame<killTrench> (ch, c, st, j);
         return st;
     }
 
-    // Feed-forward: sub, body and bite signals, movement factor, mono lows, wet
-    // signal, drive, mix and gain. Without the kill trench the output is final
-    // here: clamped, written and measured for its peak.
+    // Feed-forward: the wet signal, drive, mix and gain. Without the kill trench
+    // the output is final here: clamped, written and measured for its peak.
     template <bool drive, bool killTrench>
     VEXOLUND_ALWAYS_INLINE void
-        mixWet (Chunk& ch, const WideValues& w, float* out0, float* out1, int frames, Wide& peakY) noexcept
+        mixWet (Chunk& ch, const BlockValues<256>& w, float* out0, float* out1, int frames, Wide& peakY) noexcept
     {
         for (int i = 0; i < frames; i += 4)
         {
             const int j = 2 * i;
-            const Wide x = loadFour (ch.x + j), low = loadFour (ch.low + j), bass = loadFour (ch.bass + j);
-            const Wide e = loadFour (ch.e + j), lfo = loadFour (ch.lfo + j);
-
-            const Wide subSignal = mul (mul (mul (fastSineV (loadFour (ch.subPhase + j)), e), w.sub), w.subShape);
-
-            const Wide bodySignal = mul (mul (sub (saturateV (mul (w.bodyDrive, bass)), bass), w.body),
-                                         add (constant<Wide> (0.34f), mul (constant<Wide> (0.26f), e)));
-            const Wide u = add (sub (bass, low), mul (constant<Wide> (0.22f), bass));
-            const Wide biteSignal =
-                mul (mul (mul (sub (saturateV (mul (w.biteDrive, u)), u), constant<Wide> (0.3f)), w.bite),
-                     add (constant<Wide> (1.0f), e));
-
-            const Wide m = add (constant<Wide> (1.0f),
-                                mul (w.movement,
-                                     add (mul (constant<Wide> (0.2f), sub (e, constant<Wide> (0.45f))),
-                                          mul (constant<Wide> (0.24f), lfo))));
-
-            const Wide lowMean = mul (constant<Wide> (0.5f), add (low, swapLanes (low)));
-            const Wide xWet = select (w.monoMask, add (sub (x, low), lowMean), x);
-
-            Wide wet = add (mul (m, add (bodySignal, biteSignal)), add (subSignal, xWet));
-            if constexpr (drive)
-                wet = saturateV (mul (w.driveGain, wet));
-
-            const Wide y = mul (add (x, mul (sub (wet, x), w.mix)), w.gain);
+            const Wide x = loadFour (ch.x + j);
+            const Wide wet = wetSignal (w,
+                                        x,
+                                        loadFour (ch.low + j),
+                                        loadFour (ch.bass + j),
+                                        loadFour (ch.e + j),
+                                        loadFour (ch.lfo + j),
+                                        loadFour (ch.subPhase + j));
+            const Wide y = driveAndMix<drive> (w, x, wet);
 
             if constexpr (killTrench)
             {
@@ -309,7 +261,7 @@ namespace
     }
 
     template <bool drive, bool killTrench>
-    void runPasses (const BlockValues& c,
+    void runPasses (const BlockValues<128>& c,
                     LaneState& state,
                     const float* in0,
                     const float* in1,
@@ -317,7 +269,7 @@ namespace
                     float* out1,
                     int numFrames) noexcept
     {
-        const WideValues w (c);
+        const BlockValues<256> w = widen (c);
         LaneState st = state;
         Chunk ch;
 
@@ -356,7 +308,7 @@ namespace
     }
 } // namespace
 
-void runWideLanes (const BlockValues& values,
+void runWideLanes (const BlockValues<128>& values,
                    LaneState& state,
                    const float* in0,
                    const float* in1,

@@ -1,7 +1,8 @@
 #pragma once
 
 // What the bass engine's two code paths share: the per-block constants, the
-// state of both lanes while a block runs, and the entry to the wide path.
+// state of both lanes while a block runs, the entry to the wide path, and the
+// formulas of the chain.
 //
 // The per-frame path (VexolundBassEngine.cpp, SSE2, any x86-64) runs the
 // whole chain frame by frame. The wide path (VexolundBassEngineWide.cpp,
@@ -9,24 +10,58 @@
 // chunk of frames. Both compute every value with the same IEEE operations in
 // the same order, so they give the same bits.
 //
+// Each formula of the chain is written once, below, and both paths call it:
+// the recurrences (tracking, phases, kill trench) on one frame of both lanes
+// in an SSE register, the feed-forward formulas as templates over the
+// register width, which the wide passes call on four frames at once.
+//
 // The wide file is compiled for a different instruction set, and a function
 // shared by both would be linked from whichever copy the linker meets first.
-// So only plain data crosses between the two files, and the steps they take
-// in the same way frame by frame (below) live, like the shaping functions of
-// VexolundSimd.h, in the instruction set's own namespace: each file compiles
-// its own copy under its own name.
+// So only plain data crosses between the two files, and these functions live,
+// like the shaping functions of VexolundSimd.h, in the instruction set's own
+// namespace: each file compiles its own copy under its own name.
 
 #include "processor/VexolundSimd.h"
 
 namespace vexolund::engine
 {
-// The per-block constants of the chain, broadcast to all elements.
+// SIMD registers by their width in bits. The structures that come in both
+// widths are templates over the width, not over the register type: as a class
+// template's argument, the register type would lose its may_alias attribute.
+template <int bits>
+struct RegisterOf;
+
+template <>
+struct RegisterOf<128>
+{
+    using Type = simd::Vec;
+};
+
+#if defined(__AVX2__)
+template <>
+struct RegisterOf<256>
+{
+    using Type = simd::Wide;
+};
+#endif
+
+// The width in bits of register type V.
+template <typename V>
+constexpr int bitsOf = 8 * static_cast<int> (sizeof (V));
+
+// The per-block constants of the chain, each in every element of a register:
+// 128 bits for the per-frame path and the wide path's recurrences, 256 bits
+// (from simd::widen) for the wide path's feed-forward passes. Plain data
+// only: the two files hand it to each other.
+template <int bits>
 struct BlockValues
 {
-    simd::Vec gain, sub, subShape, body, bodyDrive, bite, biteDrive, driveGain, movement, subWobble, mix;
-    simd::Vec followMask, monoMask;
-    simd::Vec attack, release, confidenceDecay, glideStep, k, s, lowCoeff, lowIn, bassCoeff, bassIn;
-    simd::Vec b0, b1, b2, a1, a2;
+    using V = typename RegisterOf<bits>::Type;
+
+    V gain, sub, subShape, body, bodyDrive, bite, biteDrive, driveGain, movement, subWobble, mix;
+    V followMask, monoMask;
+    V attack, release, confidenceDecay, glideStep, k, s, lowCoeff, lowIn, bassCoeff, bassIn;
+    V b0, b1, b2, a1, a2;
 };
 
 // The engine state of both lanes (elements 0 and 1) while a block runs, and
@@ -46,7 +81,7 @@ bool cpuRunsWideLanes() noexcept;
 // wide passes, continuing from and updating state. The channel pointers are
 // as in the per-frame path: in1 may equal in0 (mono) and out1 may be null.
 // Call only when cpuRunsWideLanes() is true.
-void runWideLanes (const BlockValues& values,
+void runWideLanes (const BlockValues<128>& values,
                    LaneState& state,
                    const float* in0,
                    const float* in1,
@@ -61,11 +96,51 @@ void runWideLanes (const BlockValues& values,
 
 namespace VEXOLUND_SIMD_NAMESPACE
 {
+using vexolund::engine::bitsOf;
+using vexolund::engine::BlockValues;
+using vexolund::engine::LaneState;
+
+#if defined(__AVX2__)
+// The block's constants in all eight elements.
+inline BlockValues<256> widen (const BlockValues<128>& c) noexcept
+{
+    BlockValues<256> w;
+    w.gain = widen (c.gain);
+    w.sub = widen (c.sub);
+    w.subShape = widen (c.subShape);
+    w.body = widen (c.body);
+    w.bodyDrive = widen (c.bodyDrive);
+    w.bite = widen (c.bite);
+    w.biteDrive = widen (c.biteDrive);
+    w.driveGain = widen (c.driveGain);
+    w.movement = widen (c.movement);
+    w.subWobble = widen (c.subWobble);
+    w.mix = widen (c.mix);
+    w.followMask = widen (c.followMask);
+    w.monoMask = widen (c.monoMask);
+    w.attack = widen (c.attack);
+    w.release = widen (c.release);
+    w.confidenceDecay = widen (c.confidenceDecay);
+    w.glideStep = widen (c.glideStep);
+    w.k = widen (c.k);
+    w.s = widen (c.s);
+    w.lowCoeff = widen (c.lowCoeff);
+    w.lowIn = widen (c.lowIn);
+    w.bassCoeff = widen (c.bassCoeff);
+    w.bassIn = widen (c.bassIn);
+    w.b0 = widen (c.b0);
+    w.b1 = widen (c.b1);
+    w.b2 = widen (c.b2);
+    w.a1 = widen (c.a1);
+    w.a2 = widen (c.a2);
+    return w;
+}
+#endif
+
 // One frame of both lanes from the sanitised input x: the two bands, the
 // level envelope, the pitch tracker with its confidence, and the frequency
 // glide.
-VEXOLUND_ALWAYS_INLINE void
-    trackFrame (vexolund::engine::LaneState& st, const vexolund::engine::BlockValues& c, Vec x) noexcept
+VEXOLUND_ALWAYS_INLINE void trackFrame (LaneState& st, const BlockValues<128>& c, Vec x) noexcept
 {
     const Vec zero = splat (0.0f);
     const IVec oneI = splatI (1);
@@ -100,8 +175,85 @@ VEXOLUND_ALWAYS_INLINE void
     st.glide = add (st.glide, mul (sub (target, st.glide), c.glideStep));
 }
 
+// The chain from the tracker's results to the output before the kill trench,
+// on any register width: the per-frame path takes one frame of both lanes at
+// a time, the wide passes four.
+
+// How far the level envelope opens the sub, the harmonics and the movement,
+// from 0 to 1.
+template <typename V>
+VEXOLUND_ALWAYS_INLINE V envelopeAmount (V env) noexcept
+{
+    return clampV (mul (env, constant<V> (4.0f)), constant<V> (0.0f), constant<V> (1.0f));
+}
+
+// The movement LFO's phase increment, faster as the envelope opens.
+template <typename V>
+VEXOLUND_ALWAYS_INLINE V movementStep (const BlockValues<bitsOf<V>>& c, V e) noexcept
+{
+    return mul (c.k,
+                add (constant<V> (0.35f), mul (c.movement, add (constant<V> (1.25f), mul (constant<V> (3.25f), e)))));
+}
+
+// The sub's phase increment before the LFO's wobble: the glide's frequency,
+// an octave down when following the pitch, halved at most twice while above
+// the sub's range and clamped to 28 to 55 Hz, times k.
+template <typename V>
+VEXOLUND_ALWAYS_INLINE V subRate (const BlockValues<bitsOf<V>>& c, V glide) noexcept
+{
+    const V f0 = select (c.followMask, mul (constant<V> (0.5f), glide), glide);
+    const V subHz = clampV (halveAboveLimitV (halveAboveLimitV (f0)), constant<V> (28.0f), constant<V> (55.0f));
+    return mul (subHz, c.k);
+}
+
+// One frame of both lanes: advances the movement LFO's phase and the sub's,
+// whose increment the LFO's value moves. Returns the LFO's value.
+VEXOLUND_ALWAYS_INLINE Vec advancePhases (LaneState& st, const BlockValues<128>& c, Vec step, Vec rate) noexcept
+{
+    st.movementPhase = wrapPhaseV (add (st.movementPhase, step));
+    const Vec lfo = fastSineV (st.movementPhase);
+    st.subPhase = wrapPhaseV (add (st.subPhase, mul (rate, add (splat (1.0f), mul (c.subWobble, lfo)))));
+    return lfo;
+}
+
+// The wet signal: the sub, and the body and bite harmonics swelled by the
+// movement, over the input.
+template <typename V>
+VEXOLUND_ALWAYS_INLINE V
+    wetSignal (const BlockValues<bitsOf<V>>& c, V x, V low, V bass, V e, V lfo, V subPhase) noexcept
+{
+    const V subSignal = mul (mul (mul (fastSineV (subPhase), e), c.sub), c.subShape);
+
+    const V bodySignal = mul (mul (sub (saturateV (mul (c.bodyDrive, bass)), bass), c.body),
+                              add (constant<V> (0.34f), mul (constant<V> (0.26f), e)));
+    const V u = add (sub (bass, low), mul (constant<V> (0.22f), bass));
+    const V biteSignal = mul (mul (mul (sub (saturateV (mul (c.biteDrive, u)), u), constant<V> (0.3f)), c.bite),
+                              add (constant<V> (1.0f), e));
+
+    const V m = add (
+        constant<V> (1.0f),
+        mul (c.movement, add (mul (constant<V> (0.2f), sub (e, constant<V> (0.45f))), mul (constant<V> (0.24f), lfo))));
+
+    // Mono lows: the low band of both lanes, summed in either order (the sum
+    // is the same), replaces each lane's own.
+    const V lowMean = mul (constant<V> (0.5f), add (low, swapLanes (low)));
+    const V xWet = select (c.monoMask, add (sub (x, low), lowMean), x);
+
+    return add (mul (m, add (bodySignal, biteSignal)), add (subSignal, xWet));
+}
+
+// Drive (when on) and the mix of the wet signal with the input, at the
+// output gain: the output before the kill trench and the clamp.
+template <bool drive, typename V>
+VEXOLUND_ALWAYS_INLINE V driveAndMix (const BlockValues<bitsOf<V>>& c, V x, V wet) noexcept
+{
+    if constexpr (drive)
+        wet = saturateV (mul (c.driveGain, wet));
+    return mul (add (x, mul (sub (wet, x), c.mix)), c.gain);
+}
+
 // One section of the kill trench (transposed direct form II).
-VEXOLUND_ALWAYS_INLINE Vec tdf2 (const vexolund::engine::BlockValues& c, Vec& s1, Vec& s2, Vec in) noexcept
+VEXOLUND_ALWAYS_INLINE Vec tdf2 (const BlockValues<128>& c, Vec& s1, Vec& s2, Vec in) noexcept
 {
     const Vec out = add (mul (c.b0, in), s1);
     s1 = add (sub (mul (c.b1, in), mul (c.a1, out)), s2);

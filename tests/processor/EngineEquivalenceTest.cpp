@@ -40,6 +40,10 @@ class EngineEquivalence : public ::testing::TestWithParam<Scenario>
 
 using EnginePath = VexolundAudioProcessor::EnginePath;
 
+// The scalar chain is exact only at round-to-nearest, the default mode, which
+// these tests keep: the compiler folds its constant cases (the saturator
+// beyond its clamp, for one) at that mode, where the engine computes them at
+// run time in whatever mode the thread is in.
 void checkAgainstScalarChain (const Scenario& scenario, EnginePath path)
 {
     vexotest::ScopedTempHome home;

@@ -218,6 +218,9 @@ class EngineRandomised : public ::testing::TestWithParam<unsigned>
 };
 } // namespace
 
+// Exact only at round-to-nearest, the default mode, which this test keeps: the
+// compiler folds the scalar chain's constant cases at that mode (see
+// EngineEquivalenceTest.cpp).
 TEST_P (EngineRandomised, BothPathsMatchTheScalarChainBitForBit)
 {
     vexotest::ScopedTempHome home;
