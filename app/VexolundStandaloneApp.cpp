@@ -17,7 +17,10 @@
 
 #include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
 
+#include "processor/VexolundSettingsFile.h"
+
 #include <cstdlib>
+#include <iostream>
 
 namespace
 {
@@ -31,44 +34,9 @@ bool displayIsAvailable()
     return juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr;
 }
 
-// JUCE's plug-in holder decodes "filterState" with MemoryBlock::fromBase64Encoding,
-// which allocates whatever byte count the text announces before its dot: a
-// damaged settings file ("-5.AAAA", "99999999999.AAAA") would abort the app
-// or claim gigabytes at start-up. A value whose announced size is not a
-// positive count that its own text could hold is not a host state; drop it
-// before the holder reads it.
-void dropImplausibleFilterState (juce::PropertiesFile& settings)
-{
-    const auto text = settings.getValue ("filterState");
-    if (text.isEmpty())
-        return;
-
-    const int dot = text.indexOfChar ('.');
-    const auto count = text.substring (0, juce::jmax (0, dot));
-    const auto payloadChars = (juce::int64) (text.length() - dot - 1);
-
-    const bool plausible = dot > 0 && count.length() <= 10 && count.containsOnly ("0123456789")
-                           && count.getLargeIntValue() > 0 && count.getLargeIntValue() * 8 <= payloadChars * 6 + 7;
-
-    if (! plausible)
-        settings.removeValue ("filterState");
-}
-
 class VexolundStandaloneApp final : public juce::JUCEApplication
 {
 public:
-    VexolundStandaloneApp()
-    {
-        juce::PropertiesFile::Options options;
-        options.applicationName = getApplicationName();
-        options.filenameSuffix = ".settings";
-        options.folderName = "~/.config";
-        options.osxLibrarySubFolder = "Application Support";
-        options.storageFormat = juce::PropertiesFile::storeAsXML;
-        options.millisecondsBeforeSaving = 3000;
-        appProperties.setStorageParameters (options);
-    }
-
     const juce::String getApplicationName() override { return JucePlugin_Name; }
     const juce::String getApplicationVersion() override { return JucePlugin_VersionString; }
     bool moreThanOneInstanceAllowed() override { return true; }
@@ -76,27 +44,23 @@ public:
 
     void initialise (const juce::String&) override
     {
-        if (auto* settings = appProperties.getUserSettings())
-        {
-            // The "common" settings that JUCE offers as a fallback resolve to
-            // this very file here ("~/.config" is absolute), so falling back
-            // would only bring back values just removed from the user copy.
-            settings->setFallbackPropertySet (nullptr);
-            dropImplausibleFilterState (*settings);
-        }
+        auto opened = vexolund::openSettingsFile();
+        settings = std::move (opened.settings);
+        if (opened.notice.isNotEmpty())
+            std::cerr << opened.notice << std::endl;
 
         if (displayIsAvailable())
         {
             mainWindow = std::make_unique<juce::StandaloneFilterWindow> (
                 getApplicationName(),
                 juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
-                appProperties.getUserSettings(),
+                settings.get(),
                 false);
             mainWindow->setVisible (true);
         }
         else
         {
-            headlessHolder = std::make_unique<juce::StandalonePluginHolder> (appProperties.getUserSettings(), false);
+            headlessHolder = std::make_unique<juce::StandalonePluginHolder> (settings.get(), false);
         }
     }
 
@@ -104,7 +68,8 @@ public:
     {
         mainWindow = nullptr;
         headlessHolder = nullptr;
-        appProperties.saveIfNeeded();
+        if (settings != nullptr)
+            settings->saveIfNeeded();
     }
 
     void systemRequestedQuit() override
@@ -135,7 +100,7 @@ private:
         return headlessHolder.get();
     }
 
-    juce::ApplicationProperties appProperties;
+    std::unique_ptr<juce::PropertiesFile> settings;
     std::unique_ptr<juce::StandaloneFilterWindow> mainWindow;
     std::unique_ptr<juce::StandalonePluginHolder> headlessHolder;
 };

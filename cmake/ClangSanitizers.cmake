@@ -38,7 +38,7 @@ file(GLOB _vexolund_fuzzed_sources CONFIGURE_DEPENDS
     "${PROJECT_SOURCE_DIR}/presets/*.cpp")
 set_property(SOURCE ${_vexolund_fuzzed_sources} APPEND PROPERTY COMPILE_OPTIONS ${VEXOLUND_FUZZ_COVERAGE_FLAGS})
 
-set(VEXOLUND_ASAN_SUITES processor presets meters editor lookandfeel faults threads)
+set(VEXOLUND_ASAN_SUITES processor presets meters editor lookandfeel faults threads app)
 foreach(suite IN LISTS VEXOLUND_ASAN_SUITES)
     vexolund_add_sanitizer_suite(${suite} VexolundCoreAsan _asan)
 endforeach()
