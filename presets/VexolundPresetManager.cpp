@@ -8,10 +8,13 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <optional>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace
 {
@@ -78,6 +81,41 @@ bool holdsWellFormedUtf8 (const juce::String& s)
     return vexolund::isWellFormedUtf8 (bytes, std::strlen (bytes));
 }
 
+// Every regular file below a folder whose name ends in ".xml", as its path
+// below the folder, in the order the system lists each folder's entries,
+// descending into a subfolder where it meets it. Walked with the system's
+// calls because the framework's directory search builds its strings from
+// the raw entry names, and a name that is not UTF-8 makes it write past the
+// end of the string it allocated. Links are not followed: a linked file or
+// folder could lead outside the preset folder, where a preset is neither
+// loaded nor saved, and a link loop would list names without end. Each
+// folder is read whole and closed before its subfolders are walked, so a
+// deep tree holds one descriptor at a time.
+void findPresetFiles (const std::string& folder, const std::string& prefix, std::vector<std::string>& found)
+{
+    std::vector<std::string> entries;
+    if (DIR* dir = ::opendir (folder.c_str()))
+    {
+        while (const auto* entry = ::readdir (dir))
+            if (std::strcmp (entry->d_name, ".") != 0 && std::strcmp (entry->d_name, "..") != 0)
+                entries.emplace_back (entry->d_name);
+        ::closedir (dir);
+    }
+
+    for (const auto& entry : entries)
+    {
+        const auto path = folder + "/" + entry;
+        struct stat info;
+        if (::lstat (path.c_str(), &info) != 0)
+            continue;
+
+        if (S_ISDIR (info.st_mode))
+            findPresetFiles (path, prefix + entry + "/", found);
+        else if (S_ISREG (info.st_mode) && entry.size() >= 4 && entry.compare (entry.size() - 4, 4, ".xml") == 0)
+            found.push_back (prefix + entry);
+    }
+}
+
 bool isDecimalDigit (juce::juce_wchar c) { return c >= '0' && c <= '9'; }
 
 // A preset's name is its file's path below the preset folder: such a path
@@ -119,7 +157,9 @@ juce::File resolveThroughLinks (const juce::File& file)
     if (::realpath (existing.getFullPathName().toRawUTF8(), resolved) == nullptr)
         return {};
 
-    auto result = juce::File (juce::CharPointer_UTF8 (resolved));
+    // With its length: built from bytes alone, a string of a path that is not
+    // UTF-8 would be written past its end.
+    auto result = juce::File (juce::String::fromUTF8 (resolved, (int) std::strlen (resolved)));
 
     for (const auto& part : missing)
     {
@@ -277,25 +317,19 @@ juce::StringArray VexolundPresetManager::getAvailablePresets() const
     for (const auto& row : factoryPresets)
         names.add (row.name);
 
-    const auto folder = presetDirectory();
+    std::vector<std::string> relativePaths;
+    findPresetFiles (presetDirectory().getFullPathName().toRawUTF8(), {}, relativePaths);
 
-    // No sorting: the search's own order is the list order. Links are not
-    // followed: a linked file or folder could lead outside the preset folder,
-    // where a preset is neither loaded nor saved, and a link loop would list
-    // names without end.
-    for (const auto& file :
-         folder.findChildFiles (juce::File::findFiles, true, "*.xml", juce::File::FollowSymlinks::no))
+    for (const auto& relativePath : relativePaths)
     {
-        // The framework reads a file name that is not UTF-8 as other
-        // characters (a lone continuation byte as the end of the text, an
-        // overlong form as "/"), so the path it gives names some other file,
-        // or keeps bytes that it would write into a host state as references
-        // to no character.
-        if (file.isSymbolicLink() || ! holdsWellFormedUtf8 (file.getFullPathName()) || ! file.existsAsFile())
+        // A file name that is not UTF-8 is no preset: the framework would
+        // read it as other characters (a lone continuation byte as the end of
+        // the text, an overlong form as "/"), naming some other file, or write
+        // it into a host state as references to no character.
+        if (! vexolund::isWellFormedUtf8 (relativePath.data(), relativePath.size()))
             continue;
 
-        const auto relativePath = file.getRelativePathFrom (folder);
-        const auto name = relativePath.length() > 4 ? relativePath.dropLastCharacters (4) : juce::String();
+        const auto name = juce::String::fromUTF8 (relativePath.data(), (int) relativePath.size() - 4);
 
         if (isPresetName (name) && names.indexOf (name, true) < 0)
             names.add (name);

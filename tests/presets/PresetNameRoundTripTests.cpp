@@ -70,9 +70,11 @@ void PrintTo (const NameCase& c, std::ostream* os) { *os << c.label; }
 // The bytes of a name exactly as they stand in a JUCE string.
 std::string rawBytes (const juce::String& s) { return s.toRawUTF8(); }
 
+// Copied byte for byte: built from a pointer alone, the framework would size
+// the string by the characters it decodes and then copy every byte.
 juce::String stringOfRawBytes (const std::string& bytes)
 {
-    return juce::String (juce::CharPointer_UTF8 (bytes.c_str()));
+    return juce::String (juce::CharPointer_UTF8 (bytes.data()), juce::CharPointer_UTF8 (bytes.data() + bytes.size()));
 }
 
 // Written with the system's calls, byte for byte: the framework's file
