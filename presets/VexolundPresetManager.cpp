@@ -252,7 +252,9 @@ bool VexolundPresetManager::isSavableTree (const juce::ValueTree& tree)
 {
     // The tree as it will be saved: every parameter in a child of its own,
     // with a value. The framework appends a bare child for each parameter that
-    // no child names, and replaceState writes the values.
+    // no child names, and replaceState writes the values. A host state also
+    // names the current preset on the root, which the counts must allow for
+    // (its bytes have a share of their own).
     auto saved = tree.createCopy();
     for (const auto* id : parameterIds)
     {
@@ -267,7 +269,12 @@ bool VexolundPresetManager::isSavableTree (const juce::ValueTree& tree)
             child.setProperty ("value", 0.0, nullptr);
     }
 
-    return vexolund::savedElementSizeBound (saved) <= vexolund::maxSavedTreeBytes;
+    if (vexolund::savedElementSizeBound (saved) > vexolund::maxSavedTreeBytes)
+        return false;
+
+    if (! saved.hasProperty ("currentPreset"))
+        saved.setProperty ("currentPreset", {}, nullptr);
+    return vexolund::fitsDocumentCounts (saved);
 }
 
 bool VexolundPresetManager::replaceState (const juce::ValueTree& tree)

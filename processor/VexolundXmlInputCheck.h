@@ -87,6 +87,11 @@ std::size_t savedAttributeTextSize (const juce::String& text);
 // the program writes its own number there.
 std::size_t savedElementSizeBound (const juce::ValueTree& element, int depth = 0);
 
+// Whether the element, written as a document with all it holds, stays within
+// the limits' counts: elements, attributes in all and on one element,
+// distinct names and nesting.
+bool fitsDocumentCounts (const juce::ValueTree& element, const XmlDocumentLimits& limits = stateDocumentLimits);
+
 // The longest preset name: a path below the preset folder is shorter than
 // the system's path limit of 4096 bytes.
 inline constexpr std::size_t maxPresetNameBytes = 4095;
