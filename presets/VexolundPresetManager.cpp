@@ -238,11 +238,19 @@ juce::StringArray VexolundPresetManager::getAvailablePresets() const
 
 namespace
 {
+// Made once: an identifier made from text looks its name up in the
+// framework's name pool, under a lock, every time.
+const juce::Identifier& idProperty()
+{
+    static const juce::Identifier id ("id");
+    return id;
+}
+
 // The child that a parameter's value goes into: the last one naming it.
 juce::ValueTree boundChild (const juce::ValueTree& state, const char* id)
 {
     for (int i = state.getNumChildren(); --i >= 0;)
-        if (state.getChild (i).getProperty ("id").toString() == id)
+        if (state.getChild (i).getProperty (idProperty()).toString() == id)
             return state.getChild (i);
     return {};
 }
@@ -289,7 +297,7 @@ bool VexolundPresetManager::replaceState (const juce::ValueTree& tree)
     // read here: a number is clamped to the parameter's range, anything else
     // is dropped so that the parameter takes its default.
     for (auto child : tree)
-        if (auto* parameter = apvts.getParameter (child.getProperty ("id").toString()))
+        if (auto* parameter = apvts.getParameter (child.getProperty (idProperty()).toString()))
             readParameterValue (child, parameter->getNormalisableRange());
 
     apvts.replaceState (tree);
@@ -325,11 +333,12 @@ void VexolundPresetManager::loadPreset (const juce::String& name)
     if (file != juce::File() && file.existsAsFile())
     {
         // The bytes are checked before the framework's parser sees them; a
-        // file the check refuses counts as malformed. Parsed from memory
-        // rather than from the file, so nothing can pull in other files.
+        // file the check refuses counts as malformed, and one larger than a
+        // document may be is not even read. Parsed from memory rather than
+        // from the file, so nothing can pull in other files.
         juce::MemoryBlock bytes;
         std::unique_ptr<juce::XmlElement> xml;
-        if (file.loadFileAsData (bytes))
+        if (file.getSize() <= (juce::int64) vexolund::stateDocumentLimits.maxBytes && file.loadFileAsData (bytes))
             xml = vexolund::parseCheckedXml (bytes.getData(), bytes.getSize());
 
         if (xml != nullptr && replaceState (vexolund::treeFromCheckedXml (*xml)))

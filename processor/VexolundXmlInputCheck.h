@@ -30,8 +30,13 @@ struct XmlDocumentLimits
     int maxAttributesPerElement;
 };
 
-// Host states and preset files. The program's own are under 1 KiB.
-inline constexpr XmlDocumentLimits stateDocumentLimits { 64 * 1024, 1024, 4096, 512, 64, 256 };
+// Host states and preset files. The program's own are under 1 KiB, with 11
+// elements and 21 attributes. A document at these limits costs at most a few
+// milliseconds to restore, save and compare (the table in the README). Each
+// attribute costs the framework about a microsecond every time the state is
+// read, copied or written, so that 4096 of them took 10 to 12 ms: 1024 is the
+// limit.
+inline constexpr XmlDocumentLimits stateDocumentLimits { 64 * 1024, 1024, 1024, 512, 64, 256 };
 
 // Kept as names of their own: tests and fuzzers build documents at the limits.
 inline constexpr int maxXmlNestingDepth = stateDocumentLimits.maxNestingDepth;

@@ -523,13 +523,18 @@ std::string caseName (const ::testing::TestParamInfo<vexotest::limits::LimitCase
 TEST_P (DocumentLimitTest, CheckMeetsTheLimitExactly)
 {
     const auto& c = GetParam();
-    EXPECT_TRUE (accepts (c.atLimit())) << c.limit;
+    const auto atLimit = c.atLimit();
+    EXPECT_TRUE (accepts (atLimit)) << c.limit;
     EXPECT_FALSE (accepts (c.overLimit())) << c.limit;
 
-    // Where the saved form fits at the limit, nothing but the check decides.
+    // The documents hold what their saved form holds, so only its bytes can
+    // keep the one at the limit out.
+    const auto xml = parseCheckedXml (atLimit.data(), atLimit.size());
+    ASSERT_NE (xml, nullptr);
+    const bool savedBytesFit = savedElementSizeBound (treeFromCheckedXml (*xml)) <= maxSavedTreeBytes;
     const auto taken = vexotest::limits::largestTakenCount (c);
     EXPECT_GT (taken, 0);
-    EXPECT_EQ (taken == c.countAtLimit, c.savableAtLimit) << taken << " of " << c.countAtLimit;
+    EXPECT_EQ (taken == c.countAtLimit, savedBytesFit) << taken << " of " << c.countAtLimit;
 }
 
 TEST_P (DocumentLimitTest, LargestTakenRoundTripsThroughTheHostState)
@@ -589,7 +594,7 @@ TEST_P (DocumentLimitTest, BeyondWhatIsTakenChangesNothing)
 {
     const auto& c = GetParam();
     std::vector<std::string> refused { c.overLimit() };
-    if (! c.savableAtLimit)
+    if (vexotest::limits::largestTakenCount (c) < c.countAtLimit)
         refused.push_back (c.atLimit());
 
     for (const auto& text : refused)

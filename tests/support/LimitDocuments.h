@@ -127,16 +127,15 @@ inline std::string characterReferences (int count)
 //==============================================================================
 // One limit of the check, met by one family. At countAtLimit the document
 // meets the limit exactly (the check accepts it); overLimit is one step
-// beyond (the check refuses it). savableAtLimit: whether the saved form of
-// the document at the limit fits too; where it does not, the largest
-// document that both take is smaller (largestTakenCount).
+// beyond (the check refuses it). Where the saved form of the document at the
+// limit does not fit, the largest document taken is smaller
+// (largestTakenCount).
 struct LimitCase
 {
     const char* name;
     const char* limit;
     std::function<std::string (int)> document;
     int countAtLimit;
-    bool savableAtLimit;
     std::function<std::string()> overLimit;
 
     std::string atLimit() const { return document (countAtLimit); }
@@ -154,37 +153,32 @@ inline std::vector<LimitCase> limitCases()
           "distinct names",
           descendingElementNames,
           limits.maxDistinctNames - frameNames,
-          true,
           {} },
         { "distinctAttributeNames",
           "distinct names",
           distinctAttributeNames,
           limits.maxDistinctNames - frameNames - 1,
-          true,
           {} },
-        { "manySmallElements", "elements", manySmallElements, limits.maxElements - frameElements, true, {} },
+        { "manySmallElements", "elements", manySmallElements, limits.maxElements - frameElements, {} },
         { "nestingRepeated",
           "nesting",
           [] (int count) { return nestedChains (count, limits.maxNestingDepth); },
           (limits.maxElements - frameElements) / (limits.maxNestingDepth - 1),
-          false,
           [] { return nestedChains (1, limits.maxNestingDepth + 1); } },
         { "fullAttributeLists",
           "attributes on one element",
           [] (int count)
           { return attributesOnElements (count * limits.maxAttributesPerElement, limits.maxAttributesPerElement); },
           (limits.maxAttributes - frameAttributes) / limits.maxAttributesPerElement,
-          false,
           []
           { return attributesOnElements (limits.maxAttributesPerElement + 1, limits.maxAttributesPerElement + 1); } },
         { "attributesInAll",
           "attributes in all",
           [] (int count) { return attributesOnElements (count, limits.maxAttributesPerElement); },
           limits.maxAttributes - frameAttributes,
-          false,
           {} },
-        { "longValue", "bytes", longValue, bytesLeft (longValue), false, {} },
-        { "characterReferences", "bytes", characterReferences, bytesLeft (characterReferences) / 4, false, {} },
+        { "longValue", "bytes", longValue, bytesLeft (longValue), {} },
+        { "characterReferences", "bytes", characterReferences, bytesLeft (characterReferences) / 4, {} },
     };
 
     for (auto& c : cases)
@@ -193,6 +187,10 @@ inline std::vector<LimitCase> limitCases()
 
     return cases;
 }
+
+// Far beyond every limit: the names that would cost the framework's name
+// pool quadratic time (1.5 MB), which the check must refuse at once.
+inline std::string farBeyondTheLimits() { return descendingElementNames (150000); }
 
 //==============================================================================
 // Whether the program takes the document, as a host state or a preset file:
