@@ -204,7 +204,10 @@ inline bool isTaken (const std::string& text)
 // The largest count, up to the one at the limit, whose document is taken.
 inline int largestTakenCount (const LimitCase& c)
 {
-    int taken = 0, refused = c.countAtLimit + 1;
+    if (isTaken (c.atLimit()))
+        return c.countAtLimit;
+
+    int taken = 0, refused = c.countAtLimit;
     while (refused - taken > 1)
     {
         const int middle = taken + (refused - taken) / 2;
