@@ -34,8 +34,8 @@ struct XmlDocumentLimits
 // elements and 21 attributes. A document at these limits costs at most a few
 // milliseconds to restore, save and compare (the table in the README). Each
 // attribute costs the framework about a microsecond every time the state is
-// read, copied or written, so that 4096 of them took 10 to 12 ms: 1024 is the
-// limit.
+// read, copied or written: under a limit of 4096 attributes, the 2800 whose
+// saved form still fitted took 10 to 12 ms, so the limit is 1024.
 inline constexpr XmlDocumentLimits stateDocumentLimits { 64 * 1024, 1024, 1024, 512, 64, 256 };
 
 // Kept as names of their own: tests and fuzzers build documents at the limits.
