@@ -340,11 +340,19 @@ juce::StringArray VexolundPresetManager::getAvailablePresets() const
 
 namespace
 {
+// Made once: an identifier made from text looks its name up in the
+// framework's name pool, under a lock, every time.
+const juce::Identifier& idProperty()
+{
+    static const juce::Identifier id ("id");
+    return id;
+}
+
 // The child that a parameter's value goes into: the last one naming it.
 juce::ValueTree boundChild (const juce::ValueTree& state, const char* id)
 {
     for (int i = state.getNumChildren(); --i >= 0;)
-        if (state.getChild (i).getProperty ("id").toString() == id)
+        if (state.getChild (i).getProperty (idProperty()).toString() == id)
             return state.getChild (i);
     return {};
 }
@@ -354,7 +362,9 @@ bool VexolundPresetManager::isSavableTree (const juce::ValueTree& tree)
 {
     // The tree as it will be saved: every parameter in a child of its own,
     // with a value. The framework appends a bare child for each parameter that
-    // no child names, and replaceState writes the values.
+    // no child names, and replaceState writes the values. A host state also
+    // names the current preset on the root, which the counts must allow for
+    // (its bytes have a share of their own).
     auto saved = tree.createCopy();
     for (const auto* id : parameterIds)
     {
@@ -369,7 +379,12 @@ bool VexolundPresetManager::isSavableTree (const juce::ValueTree& tree)
             child.setProperty ("value", 0.0, nullptr);
     }
 
-    return vexolund::savedElementSizeBound (saved) <= vexolund::maxSavedTreeBytes;
+    if (vexolund::savedElementSizeBound (saved) > vexolund::maxSavedTreeBytes)
+        return false;
+
+    if (! saved.hasProperty ("currentPreset"))
+        saved.setProperty ("currentPreset", {}, nullptr);
+    return vexolund::fitsDocumentCounts (saved);
 }
 
 bool VexolundPresetManager::replaceState (const juce::ValueTree& tree)
@@ -384,7 +399,7 @@ bool VexolundPresetManager::replaceState (const juce::ValueTree& tree)
     // read here: a number is clamped to the parameter's range, anything else
     // is dropped so that the parameter takes its default.
     for (auto child : tree)
-        if (auto* parameter = apvts.getParameter (child.getProperty ("id").toString()))
+        if (auto* parameter = apvts.getParameter (child.getProperty (idProperty()).toString()))
             readParameterValue (child, parameter->getNormalisableRange());
 
     apvts.replaceState (tree);

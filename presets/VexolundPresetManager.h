@@ -35,14 +35,16 @@ public:
     // write its bytes into a host state as references that no reader takes.
     static bool isPresetName (const juce::String& name);
 
+    // Whether replaceState takes the tree: saved as a host state or a preset
+    // file, it must fit the limits of the documents the program reads.
+    static bool isSavableTree (const juce::ValueTree& tree);
+
     juce::AudioProcessorValueTreeState& apvts;
     juce::ValueTree defaultState;
     juce::ValueTree referenceState;
     juce::String currentPresetName;
 
 private:
-    static bool isSavableTree (const juce::ValueTree& tree);
-
     // The preset file of a name, or an invalid file when that file, with
     // every symbolic link on its way resolved, would not lie inside the
     // preset folder.

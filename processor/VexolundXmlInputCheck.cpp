@@ -646,6 +646,51 @@ std::size_t savedElementSizeBound (const juce::ValueTree& element, int depth)
     return size;
 }
 
+namespace
+{
+    struct DocumentCounts
+    {
+        int elements = 0;
+        int attributes = 0;
+        // The framework pools names: equal names share their characters.
+        std::vector<const void*> names;
+    };
+
+    bool countWithinLimits (const juce::ValueTree& element,
+                            int depth,
+                            const XmlDocumentLimits& limits,
+                            DocumentCounts& counts)
+    {
+        const auto attributes = element.getNumProperties();
+        counts.elements += 1;
+        counts.attributes += attributes;
+        if (depth > limits.maxNestingDepth || counts.elements > limits.maxElements
+            || counts.attributes > limits.maxAttributes || attributes > limits.maxAttributesPerElement)
+            return false;
+
+        counts.names.push_back (element.getType().getCharPointer().getAddress());
+        for (int i = 0; i < attributes; ++i)
+            counts.names.push_back (element.getPropertyName (i).getCharPointer().getAddress());
+
+        for (const auto& child : element)
+            if (! countWithinLimits (child, depth + 1, limits, counts))
+                return false;
+
+        return true;
+    }
+} // namespace
+
+bool fitsDocumentCounts (const juce::ValueTree& element, const XmlDocumentLimits& limits)
+{
+    DocumentCounts counts;
+    if (! countWithinLimits (element, 1, limits, counts))
+        return false;
+
+    std::sort (counts.names.begin(), counts.names.end());
+    const auto distinct = std::unique (counts.names.begin(), counts.names.end()) - counts.names.begin();
+    return distinct <= limits.maxDistinctNames;
+}
+
 std::optional<double> readDecimalNumber (const char* text, std::size_t size) noexcept
 {
     if (text == nullptr)

@@ -30,8 +30,13 @@ struct XmlDocumentLimits
     int maxAttributesPerElement;
 };
 
-// Host states and preset files. The program's own are under 1 KiB.
-inline constexpr XmlDocumentLimits stateDocumentLimits { 64 * 1024, 1024, 4096, 512, 64, 256 };
+// Host states and preset files. The program's own are under 1 KiB, with 11
+// elements and 21 attributes. A document at these limits costs at most a few
+// milliseconds to restore, save and compare (the table in the README). Each
+// attribute costs the framework about a microsecond every time the state is
+// read, copied or written: under a limit of 4096 attributes, the 2800 whose
+// saved form still fitted took 10 to 12 ms, so the limit is 1024.
+inline constexpr XmlDocumentLimits stateDocumentLimits { 64 * 1024, 1024, 1024, 512, 64, 256 };
 
 // Kept as names of their own: tests and fuzzers build documents at the limits.
 inline constexpr int maxXmlNestingDepth = stateDocumentLimits.maxNestingDepth;
@@ -86,6 +91,11 @@ std::size_t savedAttributeTextSize (const juce::String& text);
 // counted at the length of the longest number the program writes, since
 // the program writes its own number there.
 std::size_t savedElementSizeBound (const juce::ValueTree& element, int depth = 0);
+
+// Whether the element, written as a document with all it holds, stays within
+// the limits' counts: elements, attributes in all and on one element,
+// distinct names and nesting.
+bool fitsDocumentCounts (const juce::ValueTree& element, const XmlDocumentLimits& limits = stateDocumentLimits);
 
 // The longest preset name: a path below the preset folder is shorter than
 // the system's path limit of 4096 bytes.

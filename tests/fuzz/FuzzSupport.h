@@ -4,6 +4,7 @@
 // one processed block with its output check, and the invariant check that
 // aborts, so that libFuzzer keeps the input.
 
+#include "support/LimitDocuments.h"
 #include "support/TestHelpers.h"
 
 #include <juce_events/juce_events.h>
@@ -122,6 +123,40 @@ inline void writeSeedsIfAsked (const std::function<void (const juce::File&)>& wr
         write (folder);
         std::exit (0);
     }
+}
+
+// Writes the documents at the limits (tests/support/LimitDocuments.h), each
+// as this target's input, and exits, when VEXOLUND_FUZZ_WRITE_LIMIT_INPUTS
+// names a folder: regression inputs too large to keep in the repository,
+// made in the build folder before the fuzz tests run. For each kind: the
+// largest document taken, the one at the limit where only its saved form
+// does not fit, and one step over the limit; and one far beyond them all.
+inline void writeLimitInputsIfAsked (const std::function<juce::MemoryBlock (const std::string&)>& inputOf)
+{
+    const char* path = std::getenv ("VEXOLUND_FUZZ_WRITE_LIMIT_INPUTS");
+    if (path == nullptr)
+        return;
+
+    const juce::File folder (juce::File::getCurrentWorkingDirectory().getChildFile (path));
+    folder.deleteRecursively();
+    folder.createDirectory();
+    const auto write = [&] (const juce::String& name, const std::string& text)
+    {
+        const auto input = inputOf (text);
+        require (folder.getChildFile (name).replaceWithData (input.getData(), input.getSize()),
+                 "cannot write a limit input");
+    };
+
+    for (const auto& c : vexotest::limits::limitCases())
+    {
+        const auto taken = vexotest::limits::largestTakenCount (c);
+        write (juce::String ("limit-") + c.name + "-largest-taken", c.document (taken));
+        if (taken < c.countAtLimit)
+            write (juce::String ("limit-") + c.name + "-at-limit-unsavable", c.atLimit());
+        write (juce::String ("limit-") + c.name + "-over-limit", c.overLimit());
+    }
+    write ("limit-far-beyond-the-limits", vexotest::limits::farBeyondTheLimits());
+    std::exit (0);
 }
 
 inline juce::MemoryBlock hostStateOf (VexolundAudioProcessor& processor)

@@ -1,7 +1,7 @@
 // Fuzzes the host-state restore: whatever bytes setStateInformation gets,
 // the processor must stay sane (no sanitizer report, no hang), render finite
-// output within +-16, and save a state that restores to the same bytes and
-// the same parameter values.
+// output within +-16, and save a state that the input check accepts and that
+// restores to the same bytes and the same parameter values.
 
 #include "FuzzSupport.h"
 
@@ -65,6 +65,7 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
     setUpProcess();
     writeSeedsIfAsked (writeSeeds);
+    writeLimitInputsIfAsked (vexotest::limits::hostStateOf);
     return 0;
 }
 
@@ -77,7 +78,13 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     processor.setStateInformation (data, (int) size);
     processAndCheck (processor);
 
+    // What the program saves, it must take back: the text inside the
+    // wrapper passes the check, limits included.
     const auto saved = hostStateOf (processor);
+    require (
+        saved.getSize() > 9
+            && vexolund::isAcceptableXmlDocument (static_cast<const char*> (saved.getData()) + 8, saved.getSize() - 9),
+        "a saved host state is refused by the input check");
 
     // One processor for every round trip, made once: a processor is large
     // and its construction would halve the rate. A state that went out of

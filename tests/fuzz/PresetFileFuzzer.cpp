@@ -1,7 +1,7 @@
 // Fuzzes the preset-file load: whatever a preset file holds, loading it must
 // keep the processor sane (no sanitizer report, no hang), render finite
-// output within +-16, and the preset saved from it must reload unmodified,
-// with the same values, and save again to the same file.
+// output within +-16, and the preset saved from it must pass the input check,
+// reload unmodified, with the same values, and save again to the same file.
 
 #include "FuzzSupport.h"
 
@@ -70,6 +70,7 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
     setUpProcess();
     writeSeedsIfAsked (writeSeeds);
+    writeLimitInputsIfAsked ([] (const std::string& text) { return juce::MemoryBlock (text.data(), text.size()); });
     return 0;
 }
 
@@ -88,7 +89,11 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     const auto values = parameterValues (processor);
     presets.saveCurrentPreset();
     const auto name = presets.currentPresetName;
-    const auto saved = presetFile (name).loadFileAsString();
+    juce::MemoryBlock savedBytes;
+    require (presetFile (name).loadFileAsData (savedBytes), "a saved preset cannot be read");
+    require (vexolund::isAcceptableXmlDocument (savedBytes.getData(), savedBytes.getSize()),
+             "a saved preset is refused by the input check");
+    const auto saved = savedBytes.toString();
 
     presets.loadPreset (name);
     require (! presets.isModified(), "a saved preset reloads modified");

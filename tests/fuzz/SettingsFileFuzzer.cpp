@@ -87,6 +87,16 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
     setUpProcess();
     writeSeedsIfAsked (writeSeeds);
+    // The documents at the limits as the host state of a settings file, in
+    // the form JUCE writes it (the state's text form needs no escaping).
+    writeLimitInputsIfAsked (
+        [] (const std::string& text)
+        {
+            const auto file =
+                "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<PROPERTIES>\r\n  <VALUE name=\"filterState\" val=\""
+                + vexotest::limits::hostStateOf (text).toBase64Encoding() + "\"/>\r\n</PROPERTIES>\r\n";
+            return juce::MemoryBlock (file.toRawUTF8(), file.getNumBytesAsUTF8());
+        });
     return 0;
 }
 

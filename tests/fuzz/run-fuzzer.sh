@@ -4,7 +4,9 @@
 #   run-fuzzer.sh replay 0       FUZZER OUTPUT_DIR INPUT_DIR... -- LIBFUZZER_OPTION...
 #   run-fuzzer.sh fuzz   SECONDS FUZZER OUTPUT_DIR INPUT_DIR... -- LIBFUZZER_OPTION...
 #
-# replay runs every file of the input folders once. fuzz copies them into a
+# replay runs every file of the input folders once, whole: given -max_len,
+# libFuzzer would cut each file to it, so the options for a replay must not
+# hold one (a fuzz run's options do). fuzz copies them into a
 # fresh working corpus under OUTPUT_DIR (libFuzzer adds what it finds to its
 # corpus folder; the repository's folders stay untouched) and fuzzes for
 # SECONDS. Either way a failing input is kept under OUTPUT_DIR and named.

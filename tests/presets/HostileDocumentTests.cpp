@@ -4,6 +4,7 @@
 // parameter named twice keeps its edits.
 
 #include "PresetTestFixture.h"
+#include "support/LimitDocuments.h"
 
 #include <gtest/gtest.h>
 
@@ -55,6 +56,38 @@ protected:
         EXPECT_TRUE (presets.isModified());
         return hostState();
     }
+
+    void expectHostStateChangesNothing (const std::string& text)
+    {
+        const auto before = prepareModifiedState();
+
+        restore (wrap (text));
+
+        EXPECT_EQ (hostState(), before);
+        EXPECT_EQ (presets.currentPresetName, "Factory/02 Bass Glue");
+        EXPECT_TRUE (presets.isModified());
+    }
+
+    void expectPresetFileCountsAsMalformed (const std::string& text)
+    {
+        // A factory name falls back to the factory row ...
+        writePreset ("Factory/03 Small Speaker", text);
+        prepareModifiedState();
+        presets.loadPreset ("Factory/03 Small Speaker");
+        EXPECT_NEAR (value (ParamIds::sub), 0.08f, 1.0e-6f);
+        EXPECT_NEAR (value (ParamIds::mix), 0.9f, 1.0e-6f);
+        EXPECT_EQ (value (ParamIds::drive), 1.0f);
+        EXPECT_EQ (presets.currentPresetName, "Factory/03 Small Speaker");
+        EXPECT_FALSE (presets.isModified());
+
+        // ... any other name changes nothing.
+        writePreset ("Shared/Hostile", text);
+        const auto before = prepareModifiedState();
+        presets.loadPreset ("Shared/Hostile");
+        EXPECT_EQ (hostState(), before);
+        EXPECT_EQ (presets.currentPresetName, "Factory/02 Bass Glue");
+        EXPECT_TRUE (presets.isModified());
+    }
 };
 
 //==============================================================================
@@ -100,36 +133,11 @@ class RefusedDocumentBehaviourTest : public HostileDocumentTest, public ::testin
 {
 };
 
-TEST_P (RefusedDocumentBehaviourTest, HostStateChangesNothing)
-{
-    const auto before = prepareModifiedState();
-
-    restore (wrap (GetParam().text));
-
-    EXPECT_EQ (hostState(), before);
-    EXPECT_EQ (presets.currentPresetName, "Factory/02 Bass Glue");
-    EXPECT_TRUE (presets.isModified());
-}
+TEST_P (RefusedDocumentBehaviourTest, HostStateChangesNothing) { expectHostStateChangesNothing (GetParam().text); }
 
 TEST_P (RefusedDocumentBehaviourTest, PresetFileCountsAsMalformed)
 {
-    // A factory name falls back to the factory row ...
-    writePreset ("Factory/03 Small Speaker", GetParam().text);
-    prepareModifiedState();
-    presets.loadPreset ("Factory/03 Small Speaker");
-    EXPECT_NEAR (value (ParamIds::sub), 0.08f, 1.0e-6f);
-    EXPECT_NEAR (value (ParamIds::mix), 0.9f, 1.0e-6f);
-    EXPECT_EQ (value (ParamIds::drive), 1.0f);
-    EXPECT_EQ (presets.currentPresetName, "Factory/03 Small Speaker");
-    EXPECT_FALSE (presets.isModified());
-
-    // ... any other name changes nothing.
-    writePreset ("Shared/Hostile", GetParam().text);
-    const auto before = prepareModifiedState();
-    presets.loadPreset ("Shared/Hostile");
-    EXPECT_EQ (hostState(), before);
-    EXPECT_EQ (presets.currentPresetName, "Factory/02 Bass Glue");
-    EXPECT_TRUE (presets.isModified());
+    expectPresetFileCountsAsMalformed (GetParam().text);
 }
 
 INSTANTIATE_TEST_SUITE_P (Documents, RefusedDocumentBehaviourTest, ::testing::ValuesIn (refusedCases));
@@ -476,4 +484,178 @@ TEST_P (DuplicateChildTest, EditHostStateRestoreKeepsTheEdit)
 }
 
 INSTANTIATE_TEST_SUITE_P (Documents, DuplicateChildTest, ::testing::ValuesIn (duplicateCases));
+
+//==============================================================================
+// Documents at the limits of what one outside document may hold. The check
+// meets each limit exactly; the largest document of each kind that the
+// program takes goes out and comes back unchanged through both ways in; one
+// step beyond, or a document whose saved form would not fit, changes nothing.
+class DocumentLimitTest : public HostileDocumentTest, public ::testing::WithParamInterface<vexotest::limits::LimitCase>
+{
+protected:
+    std::string largestTaken() const { return GetParam().document (vexotest::limits::largestTakenCount (GetParam())); }
+
+    static bool accepts (const std::string& text) { return isAcceptableXmlDocument (text.data(), text.size()); }
+
+    // The root's attributes (the current preset's name among them) and
+    // children: what the program keeps of the document.
+    static void expectSameRoot (const juce::String& saved, const std::string& document)
+    {
+        const auto a = juce::parseXML (saved);
+        const auto b = juce::parseXML (juce::String::fromUTF8 (document.data(), (int) document.size()));
+        ASSERT_NE (a, nullptr);
+        ASSERT_NE (b, nullptr);
+        EXPECT_EQ (a->getNumAttributes(), b->getNumAttributes());
+        EXPECT_EQ (a->getNumChildElements(), b->getNumChildElements());
+    }
+
+    void expectParametersAtTheDocumentsValues (VexolundAudioProcessor& p)
+    {
+        for (const auto* id : parameterIdsInHostOrder)
+            EXPECT_EQ (p.apvts.getParameter (id)->convertFrom0to1 (p.apvts.getParameter (id)->getValue()),
+                       juce::jlimit (p.apvts.getParameterRange (id).start, p.apvts.getParameterRange (id).end, 0.0f))
+                << id;
+    }
+};
+
+std::string caseName (const ::testing::TestParamInfo<vexotest::limits::LimitCase>& c) { return c.param.name; }
+
+TEST_P (DocumentLimitTest, CheckMeetsTheLimitExactly)
+{
+    const auto& c = GetParam();
+    const auto atLimit = c.atLimit();
+    EXPECT_TRUE (accepts (atLimit)) << c.limit;
+    EXPECT_FALSE (accepts (c.overLimit())) << c.limit;
+
+    // The documents hold what their saved form holds, so only its bytes can
+    // keep the one at the limit out.
+    const auto xml = parseCheckedXml (atLimit.data(), atLimit.size());
+    ASSERT_NE (xml, nullptr);
+    const bool savedBytesFit = savedElementSizeBound (treeFromCheckedXml (*xml)) <= maxSavedTreeBytes;
+    const auto taken = vexotest::limits::largestTakenCount (c);
+    EXPECT_GT (taken, 0);
+    EXPECT_EQ (taken == c.countAtLimit, savedBytesFit) << taken << " of " << c.countAtLimit;
+}
+
+TEST_P (DocumentLimitTest, LargestTakenRoundTripsThroughTheHostState)
+{
+    const auto text = largestTaken();
+    prepareModifiedState();
+    restore (wrap (text));
+
+    EXPECT_EQ (presets.currentPresetName, vexotest::limits::presetName);
+    EXPECT_FALSE (presets.isModified());
+    expectParametersAtTheDocumentsValues (processor);
+
+    const auto saved = hostState();
+    const auto savedText = textOf (saved);
+    EXPECT_TRUE (accepts (savedText.toStdString()));
+    expectSameRoot (savedText, text);
+
+    VexolundAudioProcessor other;
+    other.setStateInformation (saved.getData(), (int) saved.getSize());
+    juce::MemoryBlock again;
+    other.getStateInformation (again);
+    EXPECT_EQ (again, saved);
+    EXPECT_FALSE (other.presetManager.isModified());
+}
+
+TEST_P (DocumentLimitTest, LargestTakenRoundTripsThroughAPresetFile)
+{
+    const auto text = largestTaken();
+    writePreset ("Limits/Taken", text);
+    prepareModifiedState();
+    presets.loadPreset ("Limits/Taken");
+
+    EXPECT_EQ (presets.currentPresetName, "Limits/Taken");
+    EXPECT_FALSE (presets.isModified());
+    expectParametersAtTheDocumentsValues (processor);
+
+    presets.saveCurrentPreset();
+    const auto file = home.presetFolder().getChildFile ("Limits/Taken.xml");
+    juce::MemoryBlock written;
+    ASSERT_TRUE (file.loadFileAsData (written));
+    EXPECT_TRUE (isAcceptableXmlDocument (written.getData(), written.getSize()));
+    expectSameRoot (written.toString(), text);
+
+    VexolundAudioProcessor other;
+    other.presetManager.loadPreset ("Limits/Taken");
+    EXPECT_EQ (other.presetManager.currentPresetName, "Limits/Taken");
+    EXPECT_FALSE (other.presetManager.isModified());
+    expectParametersAtTheDocumentsValues (other);
+
+    other.presetManager.saveCurrentPreset();
+    juce::MemoryBlock rewritten;
+    ASSERT_TRUE (file.loadFileAsData (rewritten));
+    EXPECT_EQ (rewritten, written);
+}
+
+TEST_P (DocumentLimitTest, BeyondWhatIsTakenChangesNothing)
+{
+    const auto& c = GetParam();
+    std::vector<std::string> refused { c.overLimit() };
+    if (vexotest::limits::largestTakenCount (c) < c.countAtLimit)
+        refused.push_back (c.atLimit());
+
+    for (const auto& text : refused)
+    {
+        expectHostStateChangesNothing (text);
+        expectPresetFileCountsAsMalformed (text);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Limits, DocumentLimitTest, ::testing::ValuesIn (vexotest::limits::limitCases()), caseName);
+
+//==============================================================================
+// Documents within every limit whose saved form would not be: the program
+// adds a child with a value for each parameter and names the current preset
+// on the root, so such a state could be saved but never read back.
+std::string namedAttributes (int count, const std::string& extra = {})
+{
+    std::string text;
+    for (int i = 0; i < count; ++i)
+        text += " " + vexotest::limits::numberedName ('a', i) + "=\"\"";
+    return text + extra;
+}
+
+std::string repeated (const std::string& part, int count)
+{
+    std::string text;
+    for (int i = 0; i < count; ++i)
+        text += part;
+    return text;
+}
+
+std::string distinctChildren (int count)
+{
+    std::string text;
+    for (int i = 0; i < count; ++i)
+        text += "<" + vexotest::limits::numberedName ('n', i) + "/>";
+    return text;
+}
+
+const RefusedCase unsavableCases[] = {
+    { "elements at the limit without the parameters' children",
+      "<V>" + repeated ("<E/>", stateDocumentLimits.maxElements - 1) + "</V>" },
+    { "distinct names at the limit without the parameters' names",
+      "<V>" + distinctChildren (stateDocumentLimits.maxDistinctNames - 1) + "</V>" },
+    { "a root full of attributes, without the current preset's name",
+      "<V" + namedAttributes (stateDocumentLimits.maxAttributesPerElement) + "/>" },
+    { "a parameter's child full of attributes, without a value",
+      "<V><PARAM" + namedAttributes (stateDocumentLimits.maxAttributesPerElement - 1, " id=\"mix\"") + "/></V>" },
+};
+
+class UnsavableDocumentTest : public HostileDocumentTest, public ::testing::WithParamInterface<RefusedCase>
+{
+};
+
+TEST_P (UnsavableDocumentTest, IsAcceptedByTheCheckButChangesNothing)
+{
+    const auto& text = GetParam().text;
+    ASSERT_TRUE (isAcceptableXmlDocument (text.data(), text.size()));
+    expectHostStateChangesNothing (text);
+    expectPresetFileCountsAsMalformed (text);
+}
+
+INSTANTIATE_TEST_SUITE_P (Documents, UnsavableDocumentTest, ::testing::ValuesIn (unsavableCases));
 } // namespace
