@@ -284,19 +284,33 @@ check_shown "menu: Bass Glue loads the saved file (DRIVE on, WEIGHT 50 %, DEPTH 
     eval 'lamp_on drive && lamp_off killTrench && tick_lit weight 12 && tick_lit depth 12'
 
 # Resize with the corner handle: up to the largest size, then the smallest.
-drag_corner_to() { # drag_corner_to <editor width>
+# check_size <description> <editor width>: waits for the window to reach
+# that size.
+editor_width_is() { measure; [ "$EW" -eq "$1" ]; }
+drag_corner_to() { # drag_corner_to <editor width to drag to> [<editor width it ends at>]
+    local ends_at=${2:-$1}
     local from_x=$((EX + EW - 5)) from_y=$((EY + EH - 5))
     local dx=$(($1 - EW)) dy=$((($1 - EW) * 9 / 16))
+    local to_x=$((from_x + dx)) to_y=$((from_y + dy))
     xdotool mousemove "$from_x" "$from_y" mousedown 1
     for i in 1 2 3 4 5 6 7 8 9 10; do
         xdotool mousemove $((from_x + dx * i / 10)) $((from_y + dy * i / 10))
         sleep 0.04
     done
+    # On a loaded machine the window can settle at an earlier step's size
+    # (the resize of one step overtaking the next): while the button is
+    # still down, move over the last step again until the size arrives.
+    local tries=0
+    until DEADLINE=10 wait_for editor_width_is "$ends_at"; do
+        tries=$((tries + 1))
+        [ $tries -le 5 ] || break
+        echo "      (the window stayed ${EW} wide; dragging over the last step again)"
+        xdotool mousemove $((to_x - 8)) $((to_y - 5))
+        sleep 0.04
+        xdotool mousemove "$to_x" "$to_y"
+    done
     xdotool mouseup 1
 }
-# check_size <description> <editor width>: waits for the window to reach
-# that size.
-editor_width_is() { measure; [ "$EW" -eq "$1" ]; }
 check_size() {
     if wait_for editor_width_is "$2"; then
         pass "$1"
@@ -308,7 +322,7 @@ drag_corner_to 1920
 check_size "resized to 1920 x 1080" 1920
 check_shown "preset face at 1920" face_ok
 keep panel-1920
-drag_corner_to 900
+drag_corner_to 900 960
 check_size "the smallest size is 960 x 540" 960
 check_shown "preset face at 960" face_ok
 keep panel-960
