@@ -377,6 +377,8 @@ struct FilterStateCase
     bool kept;
 };
 
+void PrintTo (const FilterStateCase& c, std::ostream* os) { *os << '"' << c.text << '"'; }
+
 class FilterStateTest : public SettingsFileTest, public ::testing::WithParamInterface<FilterStateCase>
 {
 };

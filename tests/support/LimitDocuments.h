@@ -17,6 +17,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -140,6 +141,8 @@ struct LimitCase
 
     std::string atLimit() const { return document (countAtLimit); }
 };
+
+inline void PrintTo (const LimitCase& c, std::ostream* os) { *os << c.name; }
 
 inline int bytesLeft (const std::function<std::string (int)>& document)
 {
