@@ -72,15 +72,6 @@ void readParameterValue (juce::ValueTree child, const juce::NormalisableRange<fl
     child.setProperty ("value", juce::jlimit ((double) range.start, (double) range.end, *number), nullptr);
 }
 
-// Whether a string's bytes, as they came from a file name, are UTF-8. They
-// are counted up to the terminating zero: the framework's own count reads
-// them as characters and stops early at a lone continuation byte.
-bool holdsWellFormedUtf8 (const juce::String& s)
-{
-    const char* bytes = s.toRawUTF8();
-    return vexolund::isWellFormedUtf8 (bytes, std::strlen (bytes));
-}
-
 // Every regular file below a folder whose name ends in ".xml", as its path
 // below the folder, in the order the system lists each folder's entries,
 // descending into a subfolder where it meets it. Walked with the system's
@@ -288,9 +279,8 @@ juce::File VexolundPresetManager::presetDirectory() const
 
 bool VexolundPresetManager::isPresetName (const juce::String& name)
 {
-    return holdsWellFormedUtf8 (name)
-           && std::strlen (" currentPreset=\"\"") + vexolund::savedAttributeTextSize (name)
-                  <= vexolund::maxSavedPresetNameBytes;
+    return vexolund::isWellFormedUtf8 (name)
+           && vexolund::savedAttributeTextSize (name) <= vexolund::maxSavedPresetNameTextBytes;
 }
 
 juce::File VexolundPresetManager::presetFileInsideFolder (const juce::String& name) const
@@ -437,16 +427,10 @@ void VexolundPresetManager::loadPreset (const juce::String& name)
         // The bytes are checked before the framework's parser sees them; a
         // file the check refuses counts as malformed. Parsed from memory
         // rather than from the file, so nothing can pull in other files.
-        // One byte beyond the limit is enough to refuse a larger file without
-        // reading it all.
-        juce::MemoryBlock bytes;
+        // A larger file than a document may be is not read beyond the limit.
         std::unique_ptr<juce::XmlElement> xml;
-        juce::FileInputStream in (file);
-        if (in.openedOk())
-        {
-            in.readIntoMemoryBlock (bytes, (ssize_t) vexolund::stateDocumentLimits.maxBytes + 1);
-            xml = vexolund::parseCheckedXml (bytes.getData(), bytes.getSize());
-        }
+        if (const auto bytes = vexolund::readFileAtMost (file, vexolund::stateDocumentLimits.maxBytes))
+            xml = vexolund::parseCheckedXml (bytes->getData(), bytes->getSize());
 
         if (xml != nullptr && replaceState (vexolund::treeFromCheckedXml (*xml)))
         {

@@ -62,7 +62,7 @@ namespace
     bool isStorableValue (const juce::String& key, const juce::String& value)
     {
         const auto* kind = findKind (key);
-        if (kind == nullptr || ! isWellFormedUtf8 (value.toRawUTF8(), rawSize (value)))
+        if (kind == nullptr || ! isWellFormedUtf8 (value))
             return false;
 
         if (key == "audioSetup")
@@ -132,21 +132,6 @@ namespace
 
         if (! plausible)
             settings.removeValue ("filterState");
-    }
-
-    // The file's bytes, or nothing when it cannot be read whole or holds more
-    // than the limit.
-    std::optional<juce::MemoryBlock> readAtMost (const juce::File& file, std::size_t maxBytes)
-    {
-        juce::FileInputStream in (file);
-        if (! in.openedOk())
-            return {};
-
-        juce::MemoryBlock bytes;
-        in.readIntoMemoryBlock (bytes, (ssize_t) (maxBytes + 1));
-        if (in.getStatus().failed() || bytes.getSize() > maxBytes)
-            return {};
-        return bytes;
     }
 
     constexpr int maxSetAsideCopies = 99;
@@ -233,7 +218,7 @@ OpenedSettings openSettingsFile (const juce::PropertiesFile::Options& options)
 
     if (file.existsAsFile())
     {
-        const auto bytes = readAtMost (file, settingsDocumentLimits.maxBytes);
+        const auto bytes = readFileAtMost (file, settingsDocumentLimits.maxBytes);
         if (! bytes || ! isAcceptableXmlDocument (bytes->getData(), bytes->getSize(), settingsDocumentLimits))
             return setAside (file, options);
     }

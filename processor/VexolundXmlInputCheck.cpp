@@ -572,6 +572,25 @@ bool isWellFormedUtf8 (const void* data, std::size_t size) noexcept
     return true;
 }
 
+bool isWellFormedUtf8 (const juce::String& text) noexcept
+{
+    const char* bytes = text.toRawUTF8();
+    return isWellFormedUtf8 (bytes, std::strlen (bytes));
+}
+
+std::optional<juce::MemoryBlock> readFileAtMost (const juce::File& file, std::size_t maxBytes)
+{
+    juce::FileInputStream in (file);
+    if (! in.openedOk())
+        return {};
+
+    juce::MemoryBlock bytes;
+    in.readIntoMemoryBlock (bytes, (ssize_t) (maxBytes + 1));
+    if (in.getStatus().failed() || bytes.getSize() > maxBytes)
+        return {};
+    return bytes;
+}
+
 namespace
 {
     // The framework's writer keeps letters, digits, blanks and some

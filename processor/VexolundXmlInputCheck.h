@@ -74,6 +74,17 @@ juce::ValueTree treeFromCheckedXml (const juce::XmlElement& element);
 // that the framework writes into a document in a form that reads back.
 bool isWellFormedUtf8 (const void* data, std::size_t size) noexcept;
 
+// The same of a string's bytes as they stand, up to its terminating zero:
+// text from a file name or a file chooser holds whatever bytes the system
+// gave, and the framework's own byte count decodes them first (stopping
+// early at a lone continuation byte).
+bool isWellFormedUtf8 (const juce::String& text) noexcept;
+
+// A file's bytes, or nothing when it cannot be read whole or holds more than
+// maxBytes. Never reads more than one byte beyond the limit, however large
+// the file.
+std::optional<juce::MemoryBlock> readFileAtMost (const juce::File& file, std::size_t maxBytes);
+
 //==============================================================================
 // What the program writes must read back. The framework's writer escapes
 // text (a " becomes six bytes, any character beyond ASCII a numeric
@@ -101,9 +112,12 @@ bool fitsDocumentCounts (const juce::ValueTree& element, const XmlDocumentLimits
 // the system's path limit of 4096 bytes.
 inline constexpr std::size_t maxPresetNameBytes = 4095;
 
+// The longest preset name as the writer escapes it: up to six bytes a byte.
+inline constexpr std::size_t maxSavedPresetNameTextBytes = 6 * maxPresetNameBytes;
+
 // The host state's "currentPreset" attribute at its longest: a blank, the
-// name, =, the quotes, and the name escaped at up to six bytes a byte.
-inline constexpr std::size_t maxSavedPresetNameBytes = 17 + 6 * maxPresetNameBytes;
+// name, =, the quotes around the escaped name.
+inline constexpr std::size_t maxSavedPresetNameBytes = sizeof (" currentPreset=\"\"") - 1 + maxSavedPresetNameTextBytes;
 
 // The XML declaration and line breaks around the root, in either form.
 inline constexpr std::size_t savedDeclarationBytes = 64;
