@@ -88,11 +88,7 @@ VexolundAudioProcessorEditor::VexolundAudioProcessorEditor (VexolundAudioProcess
 
     previousPresetButton.onClick = [this] { loadRelativePreset (-1); };
     nextPresetButton.onClick = [this] { loadRelativePreset (+1); };
-    savePresetButton.onClick = [this]
-    {
-        audioProcessor.presetManager.saveCurrentPreset();
-        repaint();
-    };
+    savePresetButton.onClick = [this] { savePreset(); };
     initPresetButton.onClick = [this]
     {
         // Always the built-in first preset, even when a user file shadows it.
@@ -100,6 +96,7 @@ VexolundAudioProcessorEditor::VexolundAudioProcessorEditor (VexolundAudioProcess
         repaint();
     };
     presetMenuButton.onClick = [this] { showPresetMenu(); };
+    addChildComponent (saveNotice);
 
     presetDisplayText = presetDisplay();
 
@@ -172,6 +169,12 @@ void VexolundAudioProcessorEditor::resized()
     savePresetButton.setBounds (actionsX, buttonY, R (56), buttonSize);
     initPresetButton.setBounds (actionsX + R (64), buttonY, R (56), buttonSize);
     presetMenuButton.setBounds (actionsX + R (128), buttonY, R (48), buttonSize);
+
+    // Under the preset window and its arrows, in the header band.
+    saveNotice.setBounds (previousPresetButton.getX(),
+                          previousPresetButton.getBottom() + R (10),
+                          nextPresetButton.getRight() - previousPresetButton.getX(),
+                          R (40));
 
     if (preciseEntryKnob != nullptr)
         valueEntryEditor.setBounds (labelBoundsFor (*preciseEntryKnob));

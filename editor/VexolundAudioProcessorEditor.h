@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/MassDisplay.h"
+#include "editor/NoticeBox.h"
 #include "editor/SegmentMeter.h"
 #include "editor/VexoLookAndFeel.h"
 #include "editor/VexolundKnobSlider.h"
@@ -36,6 +37,10 @@ public:
     juce::String presetDisplay() const;
     void loadRelativePreset (int step);
     void showPresetMenu();
+
+    // SAVE: writes the current preset's file, or says in the panel why it
+    // was not saved (the modified marker then stays).
+    void savePreset();
 
 private:
     void timerCallback() override;
@@ -86,6 +91,8 @@ private:
 
     juce::OwnedArray<juce::AudioProcessorValueTreeState::SliderAttachment> sliderAttachments;
     std::array<std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment>, 4> buttonAttachments;
+
+    vexolund::NoticeBox saveNotice;
 
     juce::TextEditor valueEntryEditor;
     VexolundKnobSlider* preciseEntryKnob = nullptr;

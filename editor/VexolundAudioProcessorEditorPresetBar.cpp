@@ -3,13 +3,13 @@
 #include "processor/VexolundAudioProcessor.h"
 
 // The preset bar keeps no state: everything is asked of the preset library
-// afresh, so files added to or removed from the preset folder show at once.
+// afresh, which keeps the list and sees files added to or removed from the
+// preset folder at the next call.
 
 juce::String VexolundAudioProcessorEditor::presetDisplay() const
 {
     const auto& presets = audioProcessor.presetManager;
-    const auto names = presets.getAvailablePresets();
-    const int index = juce::jmax (0, names.indexOf (presets.currentPresetName, true));
+    const int index = juce::jmax (0, presets.indexOfPreset (presets.currentPresetName));
 
     auto text = juce::String (index + 1).paddedLeft ('0', 2) + "  "
                 + presets.getPresetDisplayName (presets.currentPresetName).toUpperCase();
@@ -26,6 +26,8 @@ void VexolundAudioProcessorEditor::loadRelativePreset (int step)
     if (count == 0)
         return;
 
+    // Found in the same copy that is stepped through (the folder may change
+    // between two looks at it).
     const int index = juce::jmax (0, names.indexOf (presets.currentPresetName, true));
     presets.loadPreset (names[(index + step + count) % count]);
     repaint();
@@ -68,5 +70,15 @@ void VexolundAudioProcessorEditor::handlePresetMenuResult (int result, const juc
         return;
 
     audioProcessor.presetManager.loadPreset (names[result - 1]);
+    repaint();
+}
+
+void VexolundAudioProcessorEditor::savePreset()
+{
+    const auto saved = audioProcessor.presetManager.saveCurrentPreset();
+    if (saved.failed())
+        saveNotice.show ("Not saved: " + saved.getErrorMessage());
+    else
+        saveNotice.setVisible (false);
     repaint();
 }

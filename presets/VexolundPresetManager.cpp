@@ -1,5 +1,6 @@
 #include "presets/VexolundPresetManager.h"
 
+#include "presets/VexolundPresetFolder.h"
 #include "processor/VexolundParameters.h"
 #include "processor/VexolundXmlInputCheck.h"
 
@@ -72,41 +73,6 @@ void readParameterValue (juce::ValueTree child, const juce::NormalisableRange<fl
     child.setProperty ("value", juce::jlimit ((double) range.start, (double) range.end, *number), nullptr);
 }
 
-// Every regular file below a folder whose name ends in ".xml", as its path
-// below the folder, in the order the system lists each folder's entries,
-// descending into a subfolder where it meets it. Walked with the system's
-// calls because the framework's directory search builds its strings from
-// the raw entry names, and a name that is not UTF-8 makes it write past the
-// end of the string it allocated. Links are not followed: a linked file or
-// folder could lead outside the preset folder, where a preset is neither
-// loaded nor saved, and a link loop would list names without end. Each
-// folder is read whole and closed before its subfolders are walked, so a
-// deep tree holds one descriptor at a time.
-void findPresetFiles (const std::string& folder, const std::string& prefix, std::vector<std::string>& found)
-{
-    std::vector<std::string> entries;
-    if (DIR* dir = ::opendir (folder.c_str()))
-    {
-        while (const auto* entry = ::readdir (dir))
-            if (std::strcmp (entry->d_name, ".") != 0 && std::strcmp (entry->d_name, "..") != 0)
-                entries.emplace_back (entry->d_name);
-        ::closedir (dir);
-    }
-
-    for (const auto& entry : entries)
-    {
-        const auto path = folder + "/" + entry;
-        struct stat info;
-        if (::lstat (path.c_str(), &info) != 0)
-            continue;
-
-        if (S_ISDIR (info.st_mode))
-            findPresetFiles (path, prefix + entry + "/", found);
-        else if (S_ISREG (info.st_mode) && entry.size() >= 4 && entry.compare (entry.size() - 4, 4, ".xml") == 0)
-            found.push_back (prefix + entry);
-    }
-}
-
 bool isDecimalDigit (juce::juce_wchar c) { return c >= '0' && c <= '9'; }
 
 // A preset's name is its file's path below the preset folder: such a path
@@ -172,28 +138,34 @@ juce::File resolveThroughLinks (const juce::File& file)
 // has the target's length, with "~" and three hex digits in place of ".xml".
 // Created exclusively, so it never overwrites or follows anything; the
 // rename replaces the target's directory entry, never what a link there
-// points to.
-void writeReplacing (const juce::XmlElement& xml, const juce::File& target)
+// points to. On failure the temporary file is gone and the result holds the
+// system's reason.
+juce::Result writeReplacing (const juce::XmlElement& xml, const juce::File& target)
 {
     juce::MemoryOutputStream text;
     xml.writeTo (text);
 
+    const auto folder = target.getParentDirectory().getFullPathName();
     const auto stem = target.getFileName().dropLastCharacters (4);
+    const auto reason = [] (int error) { return juce::Result::fail (std::strerror (error)); };
 
     for (int attempt = 0; attempt < 16; ++attempt)
     {
         const auto suffix = juce::String::toHexString (juce::Random::getSystemRandom().nextInt (0x1000));
-        const auto temporary = target.getSiblingFile (stem + "~" + suffix.paddedLeft ('0', 3));
-        const auto* path = temporary.getFullPathName().toRawUTF8();
+        // Joined by hand: getSiblingFile would read a leading "~" of the name
+        // as a home folder.
+        const auto temporary = folder + "/" + stem + "~" + suffix.paddedLeft ('0', 3);
+        const auto* path = temporary.toRawUTF8();
 
         const int fd = ::open (path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
         if (fd < 0)
         {
             if (errno == EEXIST)
                 continue;
-            return;
+            return reason (errno);
         }
 
+        int error = 0;
         const auto* bytes = static_cast<const char*> (text.getData());
         auto remaining = text.getDataSize();
         while (remaining > 0)
@@ -202,23 +174,45 @@ void writeReplacing (const juce::XmlElement& xml, const juce::File& target)
             if (written < 0 && errno == EINTR)
                 continue;
             if (written <= 0)
+            {
+                error = written < 0 ? errno : ENOSPC;
                 break;
+            }
             bytes += written;
             remaining -= (size_t) written;
         }
 
-        const bool complete = remaining == 0 && ::fsync (fd) == 0;
-        const bool closed = ::close (fd) == 0;
+        if (error == 0 && ::fsync (fd) != 0)
+            error = errno;
+        if (::close (fd) != 0 && error == 0)
+            error = errno;
+        if (error == 0 && ::rename (path, target.getFullPathName().toRawUTF8()) != 0)
+            error = errno;
 
-        if (! (complete && closed && ::rename (path, target.getFullPathName().toRawUTF8()) == 0))
-            ::unlink (path);
-        return;
+        if (error == 0)
+            return juce::Result::ok();
+
+        ::unlink (path);
+        return reason (error);
     }
+
+    return juce::Result::fail ("no free name for a temporary file");
+}
+} // namespace
+
+namespace
+{
+juce::StringArray factoryNames()
+{
+    juce::StringArray names;
+    for (const auto& row : factoryPresets)
+        names.add (row.name);
+    return names;
 }
 } // namespace
 
 VexolundPresetManager::VexolundPresetManager (juce::AudioProcessorValueTreeState& stateToUse)
-    : apvts (stateToUse), currentPresetName (vexolund::initialPresetName)
+    : apvts (stateToUse), currentPresetName (vexolund::initialPresetName), folderList (factoryNames(), &isPresetName)
 {
     defaultState = apvts.copyState();
     captureReference();
@@ -272,9 +266,7 @@ bool VexolundPresetManager::isModified() const
 
 juce::File VexolundPresetManager::presetDirectory() const
 {
-    return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
-        .getChildFile ("Vexolund")
-        .getChildFile ("Presets");
+    return vexolund::userConfigurationFolder().getChildFile ("Vexolund").getChildFile ("Presets");
 }
 
 bool VexolundPresetManager::isPresetName (const juce::String& name)
@@ -289,7 +281,9 @@ juce::File VexolundPresetManager::presetFileInsideFolder (const juce::String& na
         return {};
 
     const auto folder = presetDirectory();
-    const auto file = folder.getChildFile (name + ".xml");
+    // Joined by hand: getChildFile would read a leading "~" of the name as a
+    // home folder, and a listed preset "~tilde" would never load.
+    const auto file = juce::File (folder.getFullPathName() + "/" + name + ".xml");
 
     const auto realFolder = resolveThroughLinks (folder);
     const auto realFile = resolveThroughLinks (file);
@@ -300,32 +294,12 @@ juce::File VexolundPresetManager::presetFileInsideFolder (const juce::String& na
     return file;
 }
 
-juce::StringArray VexolundPresetManager::getAvailablePresets() const
+juce::StringArray VexolundPresetManager::getAvailablePresets() const { return folderList.update (presetDirectory()); }
+
+int VexolundPresetManager::indexOfPreset (const juce::String& name) const
 {
-    juce::StringArray names;
-
-    for (const auto& row : factoryPresets)
-        names.add (row.name);
-
-    std::vector<std::string> relativePaths;
-    findPresetFiles (presetDirectory().getFullPathName().toRawUTF8(), {}, relativePaths);
-
-    for (const auto& relativePath : relativePaths)
-    {
-        // A file name that is not UTF-8 is no preset: the framework would
-        // read it as other characters (a lone continuation byte as the end of
-        // the text, an overlong form as "/"), naming some other file, or write
-        // it into a host state as references to no character.
-        if (! vexolund::isWellFormedUtf8 (relativePath.data(), relativePath.size()))
-            continue;
-
-        const auto name = juce::String::fromUTF8 (relativePath.data(), (int) relativePath.size() - 4);
-
-        if (isPresetName (name) && names.indexOf (name, true) < 0)
-            names.add (name);
-    }
-
-    return names;
+    folderList.update (presetDirectory());
+    return folderList.indexOf (name);
 }
 
 namespace
@@ -443,31 +417,43 @@ void VexolundPresetManager::loadPreset (const juce::String& name)
     loadFactoryPreset (name);
 }
 
-void VexolundPresetManager::saveCurrentPreset()
+juce::Result VexolundPresetManager::saveCurrentPreset()
 {
     const auto name = currentPresetName.trim();
 
-    if (name.isEmpty() || nameLeavesFolderByItsSpelling (name))
-        return;
+    if (name.isEmpty())
+        return juce::Result::fail ("the preset has no name");
+    if (nameLeavesFolderByItsSpelling (name))
+        return juce::Result::fail ("the name leads outside the preset folder");
 
     const auto file = presetFileInsideFolder (name);
 
     if (file == juce::File())
-        return;
+        return juce::Result::fail ("the name leads outside the preset folder");
 
     file.getParentDirectory().createDirectory();
 
     // A link swapped in while the folders were being created must not
     // redirect the write, so the file is judged once more just before it.
     if (presetFileInsideFolder (name) != file)
-        return;
+        return juce::Result::fail ("the name leads outside the preset folder");
 
     const auto state = apvts.copyState();
+    auto xml = state.isValid() ? state.createXml() : nullptr;
+    if (xml == nullptr)
+        return juce::Result::fail ("the state could not be written");
 
-    if (state.isValid())
-        if (auto xml = state.createXml())
-            writeReplacing (*xml, file);
+    const auto written = writeReplacing (*xml, file);
+
+    // The list shows a new file at once, whatever the folder's time says.
+    folderList.markChanged();
+
+    // Only a file that is really there takes the name and clears the marker:
+    // otherwise the user would believe the edits kept.
+    if (written.failed())
+        return written;
 
     currentPresetName = name;
     captureReference();
+    return written;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "presets/VexolundPresetFolder.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 // The preset library: the four factory presets, the user preset files in the
@@ -18,8 +20,18 @@ public:
 
     juce::File presetDirectory() const;
     juce::StringArray getAvailablePresets() const;
+
+    // The position of a name in getAvailablePresets(), letter case ignored,
+    // or -1: where the preset bar shows the current preset and steps from.
+    // Costs no copy of the list.
+    int indexOfPreset (const juce::String& name) const;
     void loadPreset (const juce::String& name);
-    void saveCurrentPreset();
+    // Writes the current state into the current preset's file. Only when the
+    // file was written whole and renamed into place does the preset take the
+    // trimmed name and count as unmodified; otherwise nothing changes (an
+    // earlier file stays as it was, no temporary file is left) and the
+    // result says why, in the system's words ("Read-only file system").
+    juce::Result saveCurrentPreset();
 
     // Replaces the parameter state with a tree: first reads each parameter's
     // "value" strictly (a number clamped to the range, anything else dropped
@@ -49,6 +61,9 @@ private:
     // every symbolic link on its way resolved, would not lie inside the
     // preset folder.
     juce::File presetFileInsideFolder (const juce::String& name) const;
+
+    // The list is kept between calls and read again when the folder changed.
+    mutable vexolund::PresetFolderList folderList;
 
     JUCE_DECLARE_NON_COPYABLE (VexolundPresetManager)
 };

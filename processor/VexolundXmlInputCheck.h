@@ -80,9 +80,10 @@ bool isWellFormedUtf8 (const void* data, std::size_t size) noexcept;
 // early at a lone continuation byte).
 bool isWellFormedUtf8 (const juce::String& text) noexcept;
 
-// A file's bytes, or nothing when it cannot be read whole or holds more than
-// maxBytes. Never reads more than one byte beyond the limit, however large
-// the file.
+// A file's bytes, or nothing when it is no regular file (a folder, a FIFO, a
+// socket, a device; a link counts as what it leads to), cannot be read whole
+// or holds more than maxBytes. Never blocks on opening, and never reads more
+// than one byte beyond the limit, however large the file.
 std::optional<juce::MemoryBlock> readFileAtMost (const juce::File& file, std::size_t maxBytes);
 
 //==============================================================================

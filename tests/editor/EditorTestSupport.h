@@ -48,6 +48,7 @@ struct VexolundEditorTestAccess
             { "savePresetButton", &e.savePresetButton },
             { "initPresetButton", &e.initPresetButton },
             { "presetMenuButton", &e.presetMenuButton },
+            { "saveNotice", &e.saveNotice },
         };
         return *children.at (member);
     }
@@ -63,6 +64,7 @@ struct VexolundEditorTestAccess
     }
 
     static juce::TextEditor& entryField (Editor& e) { return e.valueEntryEditor; }
+    static vexolund::NoticeBox& saveNotice (Editor& e) { return e.saveNotice; }
     static VexolundKnobSlider* preciseEntryKnob (Editor& e) { return e.preciseEntryKnob; }
     static juce::uint32& valueFlashUntilMs (Editor& e) { return e.valueFlashUntilMs; }
     static void tick (Editor& e) { e.timerCallback(); }
