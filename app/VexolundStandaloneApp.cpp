@@ -17,7 +17,7 @@
 
 #include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
 
-#include "processor/VexolundSettingsFile.h"
+#include "documents/VexolundSettingsFile.h"
 
 #include <cstdlib>
 #include <iostream>

@@ -5,6 +5,7 @@
 // not fit, one step over the limit, and far beyond every limit).
 
 #include "HeapCounter.h"
+#include "documents/VexolundXmlGate.h"
 #include "processor/VexolundAudioProcessor.h"
 #include "support/LimitDocuments.h"
 #include "support/TestHelpers.h"

@@ -1,29 +1,23 @@
-// The C allocator's entry points, wrapped around glibc's own, so that every
-// allocation of the program counts: operator new, JUCE's HeapBlock and the
-// C library's strdup all end here.
+// The benchmark program's hooks of the heap wrapper (support/HeapHooks.h):
+// every block the program allocates or releases moves the count of bytes in
+// use and, at a new height, its peak.
 
 #include "HeapCounter.h"
 
-#include <atomic>
-#include <cerrno>
-#include <malloc.h>
-#include <stdlib.h>
+#include "support/HeapHooks.h"
 
-extern "C"
-{
-    void* __libc_malloc (size_t size);
-    void* __libc_calloc (size_t count, size_t size);
-    void* __libc_realloc (void* block, size_t size);
-    void* __libc_memalign (size_t alignment, size_t size);
-    void __libc_free (void* block);
-}
+#include <atomic>
+#include <malloc.h>
 
 namespace
 {
 std::atomic<std::size_t> inUse { 0 };
 std::atomic<std::size_t> peak { 0 };
+} // namespace
 
-void* added (void* block) noexcept
+namespace vexotest
+{
+void heapBlockAllocated (void* block) noexcept
 {
     if (block != nullptr)
     {
@@ -34,55 +28,10 @@ void* added (void* block) noexcept
         {
         }
     }
-    return block;
 }
 
-void removed (void* block) noexcept
-{
-    if (block != nullptr)
-        inUse.fetch_sub (malloc_usable_size (block), std::memory_order_relaxed);
-}
-} // namespace
-
-extern "C"
-{
-    void* malloc (size_t size) noexcept { return added (__libc_malloc (size)); }
-
-    void* calloc (size_t count, size_t size) noexcept { return added (__libc_calloc (count, size)); }
-
-    void* realloc (void* block, size_t size) noexcept
-    {
-        const auto before = block != nullptr ? malloc_usable_size (block) : 0;
-        auto* moved = __libc_realloc (block, size);
-        if (moved != nullptr || size == 0)
-        {
-            inUse.fetch_sub (before, std::memory_order_relaxed);
-            added (moved);
-        }
-        return moved;
-    }
-
-    void* memalign (size_t alignment, size_t size) noexcept { return added (__libc_memalign (alignment, size)); }
-
-    void* aligned_alloc (size_t alignment, size_t size) noexcept { return added (__libc_memalign (alignment, size)); }
-
-    int posix_memalign (void** result, size_t alignment, size_t size) noexcept
-    {
-        if (alignment % sizeof (void*) != 0 || (alignment & (alignment - 1)) != 0)
-            return EINVAL;
-        auto* block = added (__libc_memalign (alignment, size));
-        if (block == nullptr)
-            return ENOMEM;
-        *result = block;
-        return 0;
-    }
-
-    void free (void* block) noexcept
-    {
-        removed (block);
-        __libc_free (block);
-    }
-}
+void heapBlockReleased (std::size_t usableSize) noexcept { inUse.fetch_sub (usableSize, std::memory_order_relaxed); }
+} // namespace vexotest
 
 namespace vexobench
 {

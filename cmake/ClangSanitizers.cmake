@@ -10,8 +10,8 @@
 # The same JUCE and core serve the fuzzers (cmake/Fuzzing.cmake). libFuzzer's
 # coverage instrumentation (-fsanitize=fuzzer-no-link) goes only where a
 # fuzzer's input travels: JUCE's inner modules (strings, XML, value trees,
-# parameters) and our processor/ and presets/ sources. Drawing, windows,
-# devices, the editor and the tests stay without it: there it would only
+# parameters) and our processor/, documents/ and presets/ sources. Drawing,
+# windows, devices, the editor and the tests stay without it: there it would only
 # cost compile time (it doubles that of juce_gui_basics) and slow the unit
 # suites, where the ASan runtime answers every comparison's coverage call.
 
@@ -35,6 +35,7 @@ vexolund_add_core_library(VexolundCoreAsan
 # This build compiles the core's sources for VexolundCoreAsan alone.
 file(GLOB _vexolund_fuzzed_sources CONFIGURE_DEPENDS
     "${PROJECT_SOURCE_DIR}/processor/*.cpp"
+    "${PROJECT_SOURCE_DIR}/documents/*.cpp"
     "${PROJECT_SOURCE_DIR}/presets/*.cpp")
 set_property(SOURCE ${_vexolund_fuzzed_sources} APPEND PROPERTY COMPILE_OPTIONS ${VEXOLUND_FUZZ_COVERAGE_FLAGS})
 

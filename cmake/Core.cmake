@@ -1,13 +1,15 @@
-# VexolundCore: every source of the program's own (processor, presets,
-# editor). The app, the tests and the benchmarks link it.
+# VexolundCore: every source of the program's own (processor, documents,
+# presets, editor). The app, the tests and the benchmarks link it.
 
 file(GLOB VEXOLUND_CORE_SOURCES CONFIGURE_DEPENDS
     "${PROJECT_SOURCE_DIR}/processor/*.cpp"
+    "${PROJECT_SOURCE_DIR}/documents/*.cpp"
     "${PROJECT_SOURCE_DIR}/presets/*.cpp"
     "${PROJECT_SOURCE_DIR}/editor/*.cpp")
 
 file(GLOB VEXOLUND_CORE_HEADERS CONFIGURE_DEPENDS
     "${PROJECT_SOURCE_DIR}/processor/*.h"
+    "${PROJECT_SOURCE_DIR}/documents/*.h"
     "${PROJECT_SOURCE_DIR}/presets/*.h"
     "${PROJECT_SOURCE_DIR}/editor/*.h")
 

@@ -26,6 +26,15 @@ function(vexolund_add_test_suite folder core suffix)
         VEXOLUND_TEST_OUTPUT_DIR="${PROJECT_BINARY_DIR}/test-output"
         VEXOLUND_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
     target_link_libraries(${target} PRIVATE ${core} VexolundTestSupport GTest::gtest GTest::gmock)
+    # The processor suite counts the audio thread's allocations through the
+    # heap wrapper that the benchmarks use too. It is compiled into the
+    # executable with the variant's own flags: under a sanitizer it hooks the
+    # sanitizer's allocator instead of defining a malloc of its own.
+    if(folder STREQUAL "processor")
+        set(heap_hooks "${PROJECT_SOURCE_DIR}/tests/support/HeapHooks.cpp")
+        target_sources(${target} PRIVATE "${heap_hooks}")
+        set_source_files_properties("${heap_hooks}" PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+    endif()
     # Every test source parses the same JUCE and GoogleTest headers, most of
     # its compile time. One precompiled header per variant (the suites of one
     # variant share their flags) parses them once for all of its suites.

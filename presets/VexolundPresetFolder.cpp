@@ -1,6 +1,7 @@
 #include "presets/VexolundPresetFolder.h"
 
-#include "processor/VexolundXmlInputCheck.h"
+#include "documents/VexolundBoundedFileRead.h"
+#include "documents/VexolundUtf8.h"
 
 #include <cstring>
 #include <dirent.h>

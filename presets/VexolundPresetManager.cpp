@@ -1,8 +1,12 @@
 #include "presets/VexolundPresetManager.h"
 
+#include "documents/VexolundBoundedFileRead.h"
+#include "documents/VexolundDecimalNumber.h"
+#include "documents/VexolundSavedSize.h"
+#include "documents/VexolundUtf8.h"
+#include "documents/VexolundXmlGate.h"
 #include "presets/VexolundPresetFolder.h"
 #include "processor/VexolundParameters.h"
-#include "processor/VexolundXmlInputCheck.h"
 
 #include <cerrno>
 #include <climits>

@@ -105,16 +105,11 @@ namespace
 {
 using namespace vexolund::simd;
 using vexolund::engine::BlockValues;
+using vexolund::engine::Channels;
 using vexolund::engine::LaneState;
 
 template <bool drive, bool killTrench>
-void runLanes (const BlockValues<128>& values,
-               LaneState& state,
-               const float* in0,
-               const float* in1,
-               float* out0,
-               float* out1,
-               int numSamples) noexcept
+void runLanes (const BlockValues<128>& values, LaneState& state, Channels io, int numSamples) noexcept
 {
     // Local copies: SSE vectors may alias float, so working on the caller's
     // objects would force every state vector through memory after each
@@ -126,7 +121,7 @@ void runLanes (const BlockValues<128>& values,
     {
         // Both inputs are read before anything is written: in a mono block
         // lane 1 reads the same sample that lane 0 overwrites.
-        const Vec x = sanitiseV (pair (in0[i], in1[i]));
+        const Vec x = sanitiseV (pair (io.in0[i], io.in1[i]));
 
         trackFrame (st, c, x);
         const Vec e = envelopeAmount (st.env);
@@ -141,9 +136,9 @@ void runLanes (const BlockValues<128>& values,
 
         y = sanitiseV (y);
 
-        out0[i] = lane0 (y);
-        if (out1 != nullptr)
-            out1[i] = lane1 (y);
+        io.out0[i] = lane0 (y);
+        if (io.out1 != nullptr)
+            io.out1[i] = lane1 (y);
 
         st.sumX2 = add (st.sumX2, mul (x, x));
         st.sumY2 = add (st.sumY2, mul (y, y));
@@ -224,10 +219,10 @@ void VexolundAudioProcessor::runEngine (juce::AudioBuffer<float>& buffer,
     st.trenchB2 = load (trenchStageB.s2);
     st.sumX2 = st.sumY2 = st.peakX = st.peakY = splat (0.0f);
 
-    const float* in0 = buffer.getReadPointer (0);
-    const float* in1 = buffer.getReadPointer (numChannels >= 2 ? 1 : 0);
-    float* out0 = buffer.getWritePointer (0);
-    float* out1 = numChannels >= 2 ? buffer.getWritePointer (1) : nullptr;
+    const Channels io { buffer.getReadPointer (0),
+                        buffer.getReadPointer (numChannels >= 2 ? 1 : 0),
+                        buffer.getWritePointer (0),
+                        numChannels >= 2 ? buffer.getWritePointer (1) : nullptr };
 
     // The wide passes take whole groups of four frames; the rest of the
     // block continues from their state frame by frame.
@@ -235,25 +230,15 @@ void VexolundAudioProcessor::runEngine (juce::AudioBuffer<float>& buffer,
     if (numSamples >= wideFromFrames)
     {
         done = numSamples - numSamples % 4;
-        engine::runWideLanes (c, st, in0, in1, out0, out1, done, drive, killTrench);
+        engine::runWideLanes (c, st, io, done, drive, killTrench);
     }
 
     const int rest = numSamples - done;
-    float* restOut1 = out1 != nullptr ? out1 + done : nullptr;
-    if (drive)
-    {
-        if (killTrench)
-            runLanes<true, true> (c, st, in0 + done, in1 + done, out0 + done, restOut1, rest);
-        else
-            runLanes<true, false> (c, st, in0 + done, in1 + done, out0 + done, restOut1, rest);
-    }
-    else
-    {
-        if (killTrench)
-            runLanes<false, true> (c, st, in0 + done, in1 + done, out0 + done, restOut1, rest);
-        else
-            runLanes<false, false> (c, st, in0 + done, in1 + done, out0 + done, restOut1, rest);
-    }
+    withSwitches (
+        drive,
+        killTrench,
+        [&] (auto withDrive, auto withTrench)
+        { runLanes<decltype (withDrive)::value, decltype (withTrench)::value> (c, st, fromFrame (io, done), rest); });
 
     store (st.low, lowBandState);
     store (st.bass, bassBandState);

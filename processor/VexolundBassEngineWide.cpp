@@ -261,13 +261,7 @@ namespace
     }
 
     template <bool drive, bool killTrench>
-    void runPasses (const BlockValues<128>& c,
-                    LaneState& state,
-                    const float* in0,
-                    const float* in1,
-                    float* out0,
-                    float* out1,
-                    int numFrames) noexcept
+    void runPasses (const BlockValues<128>& c, LaneState& state, Channels io, int numFrames) noexcept
     {
         const BlockValues<256> w = widen (c);
         LaneState st = state;
@@ -281,16 +275,15 @@ namespace
         for (int start = 0; start < numFrames; start += chunkFrames)
         {
             const int frames = numFrames - start < chunkFrames ? numFrames - start : chunkFrames;
-            float* previousOut1 = out1 != nullptr ? out1 + previousStart : nullptr;
-            float* chunkOut1 = out1 != nullptr ? out1 + start : nullptr;
+            const Channels previous = fromFrame (io, previousStart), chunk = fromFrame (io, start);
 
-            readInput (ch, in0 + start, in1 + start, frames, peakX);
+            readInput (ch, chunk.in0, chunk.in1, frames, peakX);
             st = track (ch, c, st, frames);
             computeSteps (ch, w, frames);
             st = advanceAndFinish<killTrench> (ch, c, st, frames, previousFrames);
             if constexpr (killTrench)
-                writeOutput (ch, out0 + previousStart, previousOut1, previousFrames, peakY);
-            mixWet<drive, killTrench> (ch, w, out0 + start, chunkOut1, frames, peakY);
+                writeOutput (ch, previous.out0, previous.out1, previousFrames, peakY);
+            mixWet<drive, killTrench> (ch, w, chunk.out0, chunk.out1, frames, peakY);
 
             previousStart = start;
             previousFrames = frames;
@@ -299,8 +292,10 @@ namespace
         // The last chunk is still to be finished.
         st = advanceAndFinish<killTrench> (ch, c, st, 0, previousFrames);
         if constexpr (killTrench)
-            writeOutput (
-                ch, out0 + previousStart, out1 != nullptr ? out1 + previousStart : nullptr, previousFrames, peakY);
+        {
+            const Channels previous = fromFrame (io, previousStart);
+            writeOutput (ch, previous.out0, previous.out1, previousFrames, peakY);
+        }
 
         st.peakX = _mm_max_ps (st.peakX, lanePeaks (peakX));
         st.peakY = _mm_max_ps (st.peakY, lanePeaks (peakY));
@@ -310,27 +305,15 @@ namespace
 
 void runWideLanes (const BlockValues<128>& values,
                    LaneState& state,
-                   const float* in0,
-                   const float* in1,
-                   float* out0,
-                   float* out1,
+                   Channels channels,
                    int numFrames,
                    bool drive,
                    bool killTrench) noexcept
 {
-    if (drive)
-    {
-        if (killTrench)
-            runPasses<true, true> (values, state, in0, in1, out0, out1, numFrames);
-        else
-            runPasses<true, false> (values, state, in0, in1, out0, out1, numFrames);
-    }
-    else
-    {
-        if (killTrench)
-            runPasses<false, true> (values, state, in0, in1, out0, out1, numFrames);
-        else
-            runPasses<false, false> (values, state, in0, in1, out0, out1, numFrames);
-    }
+    withSwitches (
+        drive,
+        killTrench,
+        [&] (auto withDrive, auto withTrench)
+        { runPasses<decltype (withDrive)::value, decltype (withTrench)::value> (values, state, channels, numFrames); });
 }
 } // namespace vexolund::engine

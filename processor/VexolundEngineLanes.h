@@ -23,6 +23,10 @@
 
 #include "processor/VexolundSimd.h"
 
+#include <cstddef>
+#include <iterator>
+#include <type_traits>
+
 namespace vexolund::engine
 {
 // SIMD registers by their width in bits. The structures that come in both
@@ -62,7 +66,22 @@ struct BlockValues
     V followMask, monoMask;
     V attack, release, confidenceDecay, glideStep, k, s, lowCoeff, lowIn, bassCoeff, bassIn;
     V b0, b1, b2, a1, a2;
+
+    // Every member once, for the code that treats all of them alike (widening
+    // to the other register width); the assertion below finds one left out.
+    static constexpr V BlockValues::*members[] = {
+        &BlockValues::gain,      &BlockValues::sub,       &BlockValues::subShape,  &BlockValues::body,
+        &BlockValues::bodyDrive, &BlockValues::bite,      &BlockValues::biteDrive, &BlockValues::driveGain,
+        &BlockValues::movement,  &BlockValues::subWobble, &BlockValues::mix,       &BlockValues::followMask,
+        &BlockValues::monoMask,  &BlockValues::attack,    &BlockValues::release,   &BlockValues::confidenceDecay,
+        &BlockValues::glideStep, &BlockValues::k,         &BlockValues::s,         &BlockValues::lowCoeff,
+        &BlockValues::lowIn,     &BlockValues::bassCoeff, &BlockValues::bassIn,    &BlockValues::b0,
+        &BlockValues::b1,        &BlockValues::b2,        &BlockValues::a1,        &BlockValues::a2
+    };
 };
+
+static_assert (sizeof (BlockValues<128>) == std::size (BlockValues<128>::members) * sizeof (simd::Vec),
+               "a member of BlockValues is missing from its list of members");
 
 // The engine state of both lanes (elements 0 and 1) while a block runs, and
 // the block's level accumulation.
@@ -74,19 +93,25 @@ struct LaneState
     simd::Vec sumX2, sumY2, peakX, peakY;
 };
 
+// A block's channels: in1 may equal in0 (mono), and out1 is null when there
+// is only one channel to write.
+struct Channels
+{
+    const float* in0;
+    const float* in1;
+    float* out0;
+    float* out1;
+};
+
 // True when this processor and the operating system run AVX2 code.
 bool cpuRunsWideLanes() noexcept;
 
 // Runs the chain over the first numFrames frames (a multiple of 4) with the
-// wide passes, continuing from and updating state. The channel pointers are
-// as in the per-frame path: in1 may equal in0 (mono) and out1 may be null.
-// Call only when cpuRunsWideLanes() is true.
+// wide passes, continuing from and updating state. Call only when
+// cpuRunsWideLanes() is true.
 void runWideLanes (const BlockValues<128>& values,
                    LaneState& state,
-                   const float* in0,
-                   const float* in1,
-                   float* out0,
-                   float* out1,
+                   Channels channels,
                    int numFrames,
                    bool drive,
                    bool killTrench) noexcept;
@@ -98,41 +123,43 @@ namespace VEXOLUND_SIMD_NAMESPACE
 {
 using vexolund::engine::bitsOf;
 using vexolund::engine::BlockValues;
+using vexolund::engine::Channels;
 using vexolund::engine::LaneState;
+
+// The channels from a frame on.
+VEXOLUND_ALWAYS_INLINE Channels fromFrame (Channels c, int frame) noexcept
+{
+    return { c.in0 + frame, c.in1 + frame, c.out0 + frame, c.out1 != nullptr ? c.out1 + frame : nullptr };
+}
+
+// Calls run<drive, killTrench>, the switches as std::bool_constant
+// arguments, so that each combination runs code of its own.
+template <typename Run>
+VEXOLUND_ALWAYS_INLINE void withSwitches (bool drive, bool killTrench, Run&& run) noexcept
+{
+    if (drive)
+    {
+        if (killTrench)
+            run (std::true_type {}, std::true_type {});
+        else
+            run (std::true_type {}, std::false_type {});
+    }
+    else
+    {
+        if (killTrench)
+            run (std::false_type {}, std::true_type {});
+        else
+            run (std::false_type {}, std::false_type {});
+    }
+}
 
 #if defined(__AVX2__)
 // The block's constants in all eight elements.
 inline BlockValues<256> widen (const BlockValues<128>& c) noexcept
 {
     BlockValues<256> w;
-    w.gain = widen (c.gain);
-    w.sub = widen (c.sub);
-    w.subShape = widen (c.subShape);
-    w.body = widen (c.body);
-    w.bodyDrive = widen (c.bodyDrive);
-    w.bite = widen (c.bite);
-    w.biteDrive = widen (c.biteDrive);
-    w.driveGain = widen (c.driveGain);
-    w.movement = widen (c.movement);
-    w.subWobble = widen (c.subWobble);
-    w.mix = widen (c.mix);
-    w.followMask = widen (c.followMask);
-    w.monoMask = widen (c.monoMask);
-    w.attack = widen (c.attack);
-    w.release = widen (c.release);
-    w.confidenceDecay = widen (c.confidenceDecay);
-    w.glideStep = widen (c.glideStep);
-    w.k = widen (c.k);
-    w.s = widen (c.s);
-    w.lowCoeff = widen (c.lowCoeff);
-    w.lowIn = widen (c.lowIn);
-    w.bassCoeff = widen (c.bassCoeff);
-    w.bassIn = widen (c.bassIn);
-    w.b0 = widen (c.b0);
-    w.b1 = widen (c.b1);
-    w.b2 = widen (c.b2);
-    w.a1 = widen (c.a1);
-    w.a2 = widen (c.a2);
+    for (std::size_t i = 0; i < std::size (BlockValues<128>::members); ++i)
+        w.*BlockValues<256>::members[i] = widen (c.*BlockValues<128>::members[i]);
     return w;
 }
 #endif

@@ -1,8 +1,8 @@
 // Host state: the framework's wrapper of bytes around the single-line XML
 // text of the parameter state, plus the current preset's name.
 
+#include "documents/VexolundXmlGate.h"
 #include "processor/VexolundAudioProcessor.h"
-#include "processor/VexolundXmlInputCheck.h"
 
 #include <algorithm>
 

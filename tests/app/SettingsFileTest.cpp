@@ -3,8 +3,8 @@
 // program writes reads back whole, also at the largest values it writes;
 // values that would not read back are dropped when they are set.
 
+#include "documents/VexolundSettingsFile.h"
 #include "processor/VexolundAudioProcessor.h"
-#include "processor/VexolundSettingsFile.h"
 #include "support/TestHelpers.h"
 
 #include <gtest/gtest.h>

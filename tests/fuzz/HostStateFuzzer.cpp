@@ -4,6 +4,7 @@
 // restores to the same bytes and the same parameter values.
 
 #include "FuzzSupport.h"
+#include "documents/VexolundXmlGate.h"
 
 #include <climits>
 #include <cstdint>

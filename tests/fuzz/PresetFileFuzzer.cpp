@@ -4,6 +4,7 @@
 // reload unmodified, with the same values, and save again to the same file.
 
 #include "FuzzSupport.h"
+#include "documents/VexolundXmlGate.h"
 
 #include <cstdint>
 

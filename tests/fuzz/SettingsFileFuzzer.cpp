@@ -7,7 +7,7 @@
 // values: what the program writes, it reads back.
 
 #include "FuzzSupport.h"
-#include "processor/VexolundSettingsFile.h"
+#include "documents/VexolundSettingsFile.h"
 
 #include <algorithm>
 #include <cstdint>

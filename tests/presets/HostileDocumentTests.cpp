@@ -4,6 +4,8 @@
 // parameter named twice keeps its edits.
 
 #include "PresetTestFixture.h"
+#include "documents/VexolundSavedSize.h"
+#include "documents/VexolundXmlGate.h"
 #include "support/LimitDocuments.h"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,8 @@
 // (bytes that are not UTF-8) is no preset at all.
 
 #include "PresetTestFixture.h"
-#include "processor/VexolundXmlInputCheck.h"
+#include "documents/VexolundSavedSize.h"
+#include "documents/VexolundXmlGate.h"
 
 #include <gtest/gtest.h>
 

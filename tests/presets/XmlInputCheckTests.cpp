@@ -1,7 +1,8 @@
 // The input check in front of the framework's XML parser, and the strict
 // number reader for parameter values, on their own.
 
-#include "processor/VexolundXmlInputCheck.h"
+#include "documents/VexolundDecimalNumber.h"
+#include "documents/VexolundXmlGate.h"
 
 #include <gtest/gtest.h>
 

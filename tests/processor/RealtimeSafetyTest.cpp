@@ -2,102 +2,35 @@
 // block size and input may produce NaN, infinity or subnormal output.
 
 #include "processor/VexolundAudioProcessor.h"
+#include "support/HeapHooks.h"
 #include "support/TestHelpers.h"
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <cstdlib>
 #include <new>
-
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define VEXOTEST_SANITIZER_ALLOCATOR 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define VEXOTEST_SANITIZER_ALLOCATOR 1
-#endif
 
 // Every heap allocation of the process is counted, but only on a thread that
 // asked for it: nothing another thread does can fail the test. The counters
 // are thread_local in the executable, so reading them allocates nothing.
+// The heap wrapper (support/HeapHooks.cpp) reports every allocation, through
+// the sanitizer's allocator hooks where a sanitizer owns the heap.
 namespace
 {
 thread_local bool countAllocations = false;
 thread_local long allocationCount = 0;
+} // namespace
 
-void noteAllocation() noexcept
+namespace vexotest
+{
+void heapBlockAllocated (void*) noexcept
 {
     if (countAllocations)
         ++allocationCount;
 }
-} // namespace
 
-#ifdef VEXOTEST_SANITIZER_ALLOCATOR
-// The sanitizer replaces malloc and every operator new with its own checked
-// allocator; a malloc defined here would bypass its checks, and pointers
-// from either allocator would end up in the other's free. Instead, its
-// allocator calls a hook for every allocation, whichever function asked.
-extern "C" int __sanitizer_install_malloc_and_free_hooks (void (*) (const volatile void*, std::size_t),
-                                                          void (*) (const volatile void*));
-
-namespace
-{
-void onSanitizerAllocation (const volatile void*, std::size_t) { noteAllocation(); }
-void onSanitizerFree (const volatile void*) {}
-// Should this fail, AllocationCountSeesEveryForm fails for every form.
-[[maybe_unused]] const bool allocationHookInstalled =
-    __sanitizer_install_malloc_and_free_hooks (onSanitizerAllocation, onSanitizerFree) != 0;
-} // namespace
-#else
-// The C allocation functions, interposed for the whole executable: glibc's
-// own code, libstdc++'s operator new in all its forms and JUCE all reach
-// them. They forward to glibc's allocator, so its free releases everything.
-extern "C"
-{
-    void* __libc_malloc (std::size_t);
-    void* __libc_calloc (std::size_t, std::size_t);
-    void* __libc_realloc (void*, std::size_t);
-    void* __libc_memalign (std::size_t, std::size_t);
-
-    void* malloc (std::size_t size) noexcept
-    {
-        noteAllocation();
-        return __libc_malloc (size);
-    }
-
-    void* calloc (std::size_t count, std::size_t size) noexcept
-    {
-        noteAllocation();
-        return __libc_calloc (count, size);
-    }
-
-    void* realloc (void* p, std::size_t size) noexcept
-    {
-        noteAllocation();
-        return __libc_realloc (p, size);
-    }
-
-    void* aligned_alloc (std::size_t alignment, std::size_t size) noexcept
-    {
-        noteAllocation();
-        return __libc_memalign (alignment, size);
-    }
-
-    int posix_memalign (void** result, std::size_t alignment, std::size_t size) noexcept
-    {
-        noteAllocation();
-        if (alignment < sizeof (void*) || (alignment & (alignment - 1)) != 0)
-            return EINVAL;
-        void* p = __libc_memalign (alignment, size);
-        if (p == nullptr)
-            return ENOMEM;
-        *result = p;
-        return 0;
-    }
-}
-#endif
+void heapBlockReleased (std::size_t) noexcept {}
+} // namespace vexotest
 
 namespace
 {

@@ -9,9 +9,9 @@
 // current preset, every parameter has its child with a value) around the
 // family's payload, so that its saved form holds no more than it does.
 
+#include "documents/VexolundXmlGate.h"
 #include "presets/VexolundPresetManager.h"
 #include "processor/VexolundParameters.h"
-#include "processor/VexolundXmlInputCheck.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

@@ -5,7 +5,7 @@
 // is outside input like a state file: it is checked before JUCE's reader sees
 // it, and what the program writes into it is kept to what it reads back.
 
-#include "processor/VexolundXmlInputCheck.h"
+#include "documents/VexolundXmlGate.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 

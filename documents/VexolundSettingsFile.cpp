@@ -1,4 +1,7 @@
-#include "processor/VexolundSettingsFile.h"
+#include "documents/VexolundSettingsFile.h"
+
+#include "documents/VexolundBoundedFileRead.h"
+#include "documents/VexolundUtf8.h"
 
 #include <cerrno>
 #include <cstdio>
