@@ -4,7 +4,7 @@
 // folder again.
 
 #include "PresetTestFixture.h"
-#include "processor/VexolundXmlInputCheck.h"
+#include "documents/VexolundBoundedFileRead.h"
 
 #include <gtest/gtest.h>
 
