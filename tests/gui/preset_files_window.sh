@@ -1,0 +1,134 @@
+#!/usr/bin/env bash
+# The real window over a preset folder as a user who collects presets has
+# it: 12,000 files (10,000 in the folder, 2,000 in 100 subfolders), and a
+# folder standing where SAVE must write. A failed SAVE must say so in the
+# panel and keep the modified marker; once the way is clear, SAVE writes and
+# the marker goes; the arrows step through the large list; SIGINT ends the
+# app with status 0.
+#
+# Usage: preset_files_window.sh <path-to-Vexolund> <output-dir>
+# Screenshots go to <output-dir>/gui-preset-files/.
+
+set -euo pipefail
+
+APP="$(readlink -f "$1")"
+OUT="$2/gui-preset-files"
+mkdir -p "$OUT"
+rm -f "$OUT"/*.png
+
+WORK="$(mktemp -d /tmp/vexolund-gui.XXXXXX)"
+export HOME="$WORK/home"
+unset XDG_CONFIG_HOME
+PRESETS="$HOME/.config/Vexolund/Presets"
+mkdir -p "$PRESETS"
+
+source "$(dirname "$0")/../support/xvfb.bash"
+source "$(dirname "$0")/../support/gui-window.bash"
+APP_PID=""
+cleanup() {
+    [ -n "$APP_PID" ] && kill "$APP_PID" 2>/dev/null && wait "$APP_PID" 2>/dev/null
+    [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null && wait "$XVFB_PID" 2>/dev/null
+    chmod -R u+w "$WORK" 2>/dev/null
+    rm -rf "$WORK"
+}
+trap cleanup EXIT
+
+python3 - "$PRESETS" <<'EOF'
+import os, sys
+folder = sys.argv[1]
+text = '<?xml version="1.0" encoding="UTF-8"?>\r\n<Vexolund/>\r\n'
+for i in range(10000):
+    with open(os.path.join(folder, f"Pack Preset {i}.xml"), "w") as f:
+        f.write(text)
+for sub in range(100):
+    os.makedirs(os.path.join(folder, f"Pack {sub}"))
+    for i in range(20):
+        with open(os.path.join(folder, f"Pack {sub}", f"Sound {i}.xml"), "w") as f:
+            f.write(text)
+EOF
+# SAVE of the first factory preset must write exactly here.
+BLOCKED="$PRESETS/Factory/01 Deep Foundation.xml"
+mkdir -p "$BLOCKED"
+
+#------------------------------------------------------------------------------
+xvfb_start "$WORK/xvfb.log" 2560x1600x24 || exit 1
+export DISPLAY="$XVFB_DISPLAY"
+echo "display $DISPLAY, home $HOME"
+
+"$APP" >"$WORK/app.log" 2>&1 &
+APP_PID=$!
+
+wait_for find_window || { echo "the window did not appear within $DEADLINE s"; cat "$WORK/app.log"; exit 1; }
+xdotool windowmove "$WIN" 0 0
+wait_for at_origin || fail "the window moved to 0,0 within $DEADLINE s (it is at $WX,$WY)"
+check "the editor opens at 1280 x 720" [ "$EW" -eq 1280 ]
+
+# Design coordinates at 1280 x 720: the preset window's text (dark on
+# amber; the marker changes how many of its pixels are dark), the notice's
+# light text under it, its OK button, SAVE, ">" and DRIVE's lamp.
+text_share() { count_of 499 26 384 39 "rgb(45,30,13)"; }
+notice_share() { count_of 445 73 492 40 "rgb(220,229,224)"; }
+lamp_on() { local p; p=($(pixel 1078 494)); [ "${p[0]}" -gt 200 ] && [ "${p[1]}" -gt 140 ]; }
+lamp_off() { local p; p=($(pixel 1078 494)); [ "${p[0]}" -lt 60 ]; }
+
+preset_text_drawn() { [ "$(text_share)" -gt 500 ]; }
+check_shown "the preset text is drawn" preset_text_drawn
+shot
+UNMARKED="$(text_share)"
+check "no notice at start" [ "$(notice_share)" -lt 10 ]
+keep start
+
+# Turn DRIVE on: the text gains the marker " *".
+click 1078 536
+marked() { lamp_on && [ "$(text_share)" -ne "$UNMARKED" ]; }
+check_shown "DRIVE on, and the preset text is marked as modified" marked
+MARKED="$(text_share)"
+
+# SAVE into the folder that stands at the file's path.
+click 983 45
+notice_shown() { [ "$(notice_share)" -gt 150 ]; }
+check_shown "the failed SAVE shows a notice under the preset window" notice_shown
+keep save-failed
+check "the marker stays after the failed SAVE" [ "$(text_share)" -eq "$MARKED" ]
+check "the folder at the preset's path is untouched" [ -d "$BLOCKED" ]
+leftovers="$(find "$PRESETS/Factory" -mindepth 1 -maxdepth 1 ! -name '01 Deep Foundation.xml' | wc -l)"
+check "no temporary file left beside it" [ "$leftovers" -eq 0 ]
+
+# OK closes the notice.
+click 904 93
+notice_gone() { [ "$(notice_share)" -lt 10 ]; }
+check_shown "OK closes the notice" notice_gone
+
+# With the way clear, SAVE writes and the marker goes.
+rmdir "$BLOCKED"
+click 983 45
+unmarked() { [ "$(text_share)" -eq "$UNMARKED" ]; }
+check_shown "a SAVE that writes removes the marker" unmarked
+check "the preset file is written" [ -f "$BLOCKED" ]
+check "no notice after a SAVE that wrote" notice_gone
+
+# ">" steps to the second factory preset (DRIVE off) through the long list,
+# and "<" back to the saved one (DRIVE on).
+click 919 45
+check_shown "\">\" loads Bass Glue: DRIVE off" lamp_off
+click 463 45
+check_shown "\"<\" loads the saved Deep Foundation: DRIVE on" lamp_on
+
+# SIGINT ends the app with status 0.
+kill -INT "$APP_PID"
+if wait_for app_gone; then
+    status=0
+    wait "$APP_PID" || status=$?
+    APP_PID=""
+    check "SIGINT ends the app with status 0" [ "$status" -eq 0 ]
+else
+    fail "SIGINT ends the app within $DEADLINE s"
+fi
+
+echo "screenshots: $OUT"
+ls "$OUT"
+if [ "$FAILURES" -gt 0 ]; then
+    echo "$FAILURES check(s) failed"
+    exit 1
+fi
+echo "all checks passed"
