@@ -31,7 +31,7 @@ struct XmlDocumentLimits
 
 // Host states and preset files. The program's own are under 1 KiB, with 11
 // elements and 21 attributes. A document at these limits costs at most a few
-// milliseconds to restore, save and compare (the table in the README). Each
+// milliseconds to restore, save and compare (the table in docs/performance.md). Each
 // attribute costs the framework about a microsecond every time the state is
 // read, copied or written: under a limit of 4096 attributes, the 2800 whose
 // saved form still fitted took 10 to 12 ms, so the limit is 1024.
