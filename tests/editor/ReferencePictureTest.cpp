@@ -1,6 +1,7 @@
-// The whole panel at its first size, compared with a committed picture: the
-// guard of every colour, text and position that the probes elsewhere only
-// sample. Regenerating it is described in support/ReferencePicture.h.
+// The whole panel at its first size and at its smallest, compared with
+// committed pictures: the guard of every colour, text and position that the
+// probes elsewhere only sample. Regenerating the pictures is described in
+// support/ReferencePicture.h.
 
 #include "EditorTestSupport.h"
 
@@ -59,6 +60,14 @@ TEST_F (ReferencePictureTest, PanelWithABassTonePlaying)
     editor->setSize (1280, 720);
     playBassTone (150);
 
-    EXPECT_TRUE (matchesReferencePicture (render(), "tests/editor/reference/panel-1280x720.png", renderingTolerance));
+    // The design size, and the smallest, where every length the design
+    // scale forgets shows.
+    for (const auto size : { juce::Point<int> (1280, 720), juce::Point<int> (960, 540) })
+    {
+        SCOPED_TRACE (sizeName (size));
+        editor->setSize (size.x, size.y);
+        EXPECT_TRUE (matchesReferencePicture (
+            render(), "tests/editor/reference/panel-" + sizeName (size) + ".png", renderingTolerance));
+    }
 }
 } // namespace

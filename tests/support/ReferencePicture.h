@@ -40,7 +40,8 @@ struct PictureTolerance
 // The faults to catch: one letter added to the subtitle puts 34 pixels
 // beyond 8, the mass overlay 30 % fainter 174, the vents 13 px off 1632,
 // amber turned orange 8042. So: at most 8 per channel, and no more than 4
-// pixels in a million beyond that (3 of the panel's, 1 of the gallery's).
+// pixels in a million beyond that (3 of the panel's at 1280 x 720, 2 at
+// 960 x 540, 1 of the gallery's).
 inline constexpr PictureTolerance renderingTolerance { 8, 0.000004 };
 
 namespace detail
