@@ -1,5 +1,6 @@
 // The editor's frame: construction, bindings, tooltips, size rules, the
-// layout at the design scale and the 33 ms timer tick.
+// layout at the design scale, the 33 ms timer tick and the repaints of a
+// knob's read-out.
 
 #include "EditorTestSupport.h"
 
@@ -263,5 +264,29 @@ TEST_F (EditorShellTest, TickRepaintsWholeEditorWhenTheShownValueSetEmptiesOrFil
     weight.isDragging = false;
     Access::tick (*editor);
     EXPECT_EQ (wholeRepaints(), 2) << "the last shown value ended";
+}
+
+TEST_F (EditorShellTest, ValueChangeRepaintsTheReadOutOnlyWhileTheKnobShowsIt)
+{
+    // One knob with its label under it, one with its label above.
+    for (const char* member : { "depthKnob", "outputKnob" })
+    {
+        SCOPED_TRACE (member);
+        auto& k = knob (member);
+        const auto label = Access::labelBounds (*editor, k);
+        const auto at = [&k] (double proportion) { return k.proportionOfLengthToValue (proportion); };
+        auto& recorder = recordRepaints();
+
+        // Moved by a preset load or the host while it shows its name.
+        k.setValue (at (0.37), juce::sendNotificationSync);
+        EXPECT_EQ (recorder.count (label), 0);
+
+        // Dragged, the read-out follows every step.
+        k.isDragging = true;
+        k.setValue (at (0.91), juce::sendNotificationSync);
+        k.setValue (at (0.52), juce::sendNotificationSync);
+        k.isDragging = false;
+        EXPECT_EQ (recorder.count (label), 2);
+    }
 }
 } // namespace

@@ -1,11 +1,13 @@
 // VexoLookAndFeel drawn into images and probed where the states differ, plus
 // the tooltip placement rules. Every control is also rendered once into
-// test-output/lookandfeel-gallery.png for a visual check.
+// test-output/lookandfeel-gallery.png, which must match the committed
+// reference picture.
 
 #include "editor/JuceCompat.h"
 #include "editor/VexoLookAndFeel.h"
 #include "editor/VexolundImages.h"
 #include "editor/VexolundPalette.h"
+#include "support/ReferencePicture.h"
 
 #include <gtest/gtest.h>
 
@@ -366,8 +368,13 @@ TEST_F (LookAndFeelDrawing, RendersEveryControlIntoTheGallery)
     folder.createDirectory();
     const auto file = folder.getChildFile ("lookandfeel-gallery.png");
     file.deleteFile();
-    juce::FileOutputStream out (file);
-    ASSERT_TRUE (out.openedOk());
-    EXPECT_TRUE (juce::PNGImageFormat().writeImageToStream (gallery, out));
+    {
+        juce::FileOutputStream out (file);
+        ASSERT_TRUE (out.openedOk());
+        EXPECT_TRUE (juce::PNGImageFormat().writeImageToStream (gallery, out));
+    }
+
+    EXPECT_TRUE (vexotest::matchesReferencePicture (
+        gallery, "tests/lookandfeel/reference/lookandfeel-gallery.png", vexotest::renderingTolerance));
 }
 } // namespace
