@@ -103,7 +103,10 @@ foreach(path IN LISTS VEXOLUND_TEST_FOLDERS)
                  COMMAND bash "${script}" "$<TARGET_FILE:Vexolund>" "${PROJECT_BINARY_DIR}/test-output")
         # They take seconds to minutes of real time each. Started first (CTest
         # runs the costliest first), they never form the run's tail on few cores.
-        set_tests_properties("${folder}.${test_name}" PROPERTIES LABELS "e2e;${folder}" TIMEOUT 300 COST 60)
+        # A script that cannot run here exits with 77 (tests/support/skip.bash):
+        # shown as skipped, never as passed.
+        set_tests_properties("${folder}.${test_name}" PROPERTIES LABELS "e2e;${folder}" TIMEOUT 300 COST 60
+                                                                 SKIP_RETURN_CODE 77)
     endforeach()
 endforeach()
 
@@ -113,7 +116,7 @@ if(TARGET VexolundTests_editor)
     add_test(NAME editor.unit_suite_stays_off_x
              COMMAND bash "${PROJECT_SOURCE_DIR}/tests/support/unit_suite_stays_off_x.sh"
                      "$<TARGET_FILE:VexolundTests_editor>" "${PROJECT_BINARY_DIR}/test-output")
-    set_tests_properties(editor.unit_suite_stays_off_x PROPERTIES LABELS "e2e;editor" TIMEOUT 300)
+    set_tests_properties(editor.unit_suite_stays_off_x PROPERTIES LABELS "e2e;editor" TIMEOUT 300 SKIP_RETURN_CODE 77)
 endif()
 
 # Only the engine's wide path is built for AVX2 (cmake/Core.cmake). No other

@@ -235,6 +235,11 @@ void MassDisplay::renderGlowLayers()
 
 void MassDisplay::paint (juce::Graphics& g)
 {
+    // The frame's stroke and, once the plot has collapsed, its curves and
+    // labels reach past the bounds; the display keeps to its own area rather
+    // than rely on the parent.
+    g.reduceClipRegion (getLocalBounds());
+
     const auto W = (float) getWidth();
     const auto H = (float) getHeight();
     const float s = W / 960.0f;

@@ -50,6 +50,10 @@ void SegmentMeter::paint (juce::Graphics& g)
     const float level[2] = { levels[0], levels[1] };
     const float peak[2] = { peaks[0], peaks[1] };
 
+    // The frame's stroke and, at small sizes, the bezel reach past the
+    // bounds; the meter keeps to its own area rather than rely on the parent.
+    g.reduceClipRegion (getLocalBounds());
+
     const auto W = (float) getWidth();
     const auto H = (float) getHeight();
     const float s = W / 106.0f;
@@ -99,6 +103,11 @@ void SegmentMeter::paint (juce::Graphics& g)
             const juce::Rectangle<float> r {
                 columnX[ch], mBottom - (float) (k + 1) * mh / (float) numSegments, std::max (0.0f, colW), segH
             };
+
+            // Squeezed to nothing, a segment shows nothing: its glow alone
+            // would smear the level over the whole meter area.
+            if (r.isEmpty())
+                continue;
 
             if (level[ch] >= threshold)
             {

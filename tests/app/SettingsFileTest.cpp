@@ -235,6 +235,42 @@ const RefusedFile refusedFiles[] = {
           + midiInputs (maxSettingsMidiInputs + 1) + "</DEVICESETUP></VALUE></PROPERTIES>" },
 };
 
+// The file is read up to its size limit and no further: a file of exactly
+// the limit is read like any other, one byte more is moved aside whole.
+TEST_F (SettingsFileTest, AFileOfExactlyTheSizeLimitIsReadAndOneByteMoreIsMovedAside)
+{
+    const auto limit = settingsDocumentLimits.maxBytes;
+    for (const auto bytes : { limit, limit + 1 })
+    {
+        SCOPED_TRACE (juce::String ((juce::int64) bytes) + " bytes");
+        // Settings the program writes, their size made up by a comment.
+        const auto head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<PROPERTIES>\r\n" + goodValues
+                          + valueText ("windowX", "120") + "  <!--";
+        const std::string tail = "-->\r\n</PROPERTIES>\r\n";
+        ASSERT_GT (bytes, head.size() + tail.size());
+        const auto text = head + std::string (bytes - head.size() - tail.size(), 'x') + tail;
+        ASSERT_EQ (text.size(), bytes);
+        asideFile (1).deleteFile();
+        writeSettings (text);
+
+        auto opened = openSettingsFile();
+        if (bytes == limit)
+        {
+            EXPECT_TRUE (opened.notice.isEmpty()) << opened.notice;
+            EXPECT_EQ (opened.settings->getIntValue ("windowX"), 120);
+            EXPECT_EQ (bytesOf (settingsFile()), text);
+            EXPECT_FALSE (asideFile (1).exists());
+        }
+        else
+        {
+            EXPECT_EQ (opened.setAside.getFullPathName(), asideFile (1).getFullPathName());
+            EXPECT_EQ (opened.settings->getAllProperties().size(), 0);
+            EXPECT_EQ (bytesOf (asideFile (1)), text);
+        }
+    }
+}
+
+//==============================================================================
 class RefusedSettingsFileTest : public SettingsFileTest, public ::testing::WithParamInterface<RefusedFile>
 {
 };
@@ -282,22 +318,53 @@ TEST_F (SettingsFileTest, AsideCopiesAreNeverReplaced)
     EXPECT_EQ (bytesOf (asideFile (4)), "third");
 }
 
-TEST_F (SettingsFileTest, WithNoNameFreeTheFileStaysAndNothingIsSaved)
+// Every name up to ".damaged-99" is tried: with all before it taken the
+// last one is used; with all 99 taken the file stays and nothing is saved.
+TEST_F (SettingsFileTest, TheLastAsideNameIsUsedAndBeyondItTheFileStays)
 {
-    writeSettings ("damaged");
-    for (int n = 1; n <= 99; ++n)
-        ASSERT_TRUE (asideFile (n).replaceWithText ("earlier"));
+    struct Case
+    {
+        int taken; // ".damaged" and then "-2" up to "-<taken>" exist
+        int movedTo; // 0: not moved
+    };
 
-    auto opened = openSettingsFile();
-    EXPECT_EQ (opened.setAside.getFullPathName(), "");
-    EXPECT_TRUE (opened.notice.contains ("could not be moved aside"));
-    EXPECT_TRUE (opened.notice.contains ("will not save them"));
+    for (const auto& c : { Case { 98, 99 }, Case { 99, 0 } })
+    {
+        SCOPED_TRACE (juce::String (c.taken) + " names taken");
+        for (int n = 1; n <= 100; ++n)
+            asideFile (n).deleteFile();
+        writeSettings ("damaged");
+        for (int n = 1; n <= c.taken; ++n)
+            ASSERT_TRUE (asideFile (n).replaceWithText ("earlier"));
 
-    opened.settings->setValue ("windowX", 10);
-    EXPECT_FALSE (opened.settings->save());
-    opened.settings.reset();
-    EXPECT_EQ (bytesOf (settingsFile()), "damaged");
-    EXPECT_FALSE (asideFile (100).exists());
+        auto opened = openSettingsFile();
+        for (int n = 1; n <= c.taken; ++n)
+            ASSERT_EQ (bytesOf (asideFile (n)), "earlier") << n;
+
+        if (c.movedTo != 0)
+        {
+            EXPECT_EQ (opened.setAside.getFullPathName(), asideFile (c.movedTo).getFullPathName());
+            EXPECT_EQ (bytesOf (asideFile (c.movedTo)), "damaged");
+            EXPECT_TRUE (opened.notice.contains ("moved to " + asideFile (c.movedTo).getFullPathName()));
+
+            opened.settings->setValue ("windowX", 10);
+            EXPECT_TRUE (opened.settings->save());
+            opened.settings.reset();
+            EXPECT_EQ (openAccepted()->getIntValue ("windowX"), 10);
+        }
+        else
+        {
+            EXPECT_EQ (opened.setAside.getFullPathName(), "");
+            EXPECT_TRUE (opened.notice.contains ("could not be moved aside"));
+            EXPECT_TRUE (opened.notice.contains ("will not save them"));
+
+            opened.settings->setValue ("windowX", 10);
+            EXPECT_FALSE (opened.settings->save());
+            opened.settings.reset();
+            EXPECT_EQ (bytesOf (settingsFile()), "damaged");
+        }
+        EXPECT_FALSE (asideFile (100).exists());
+    }
 }
 
 //==============================================================================

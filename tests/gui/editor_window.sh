@@ -17,9 +17,8 @@ OUT="$2/gui-editor"
 mkdir -p "$OUT"
 rm -f "$OUT"/*.png
 
-for tool in Xvfb xdotool import convert python3; do
-    command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 0; }
-done
+source "$(dirname "$0")/../support/skip.bash"
+skip_unless_installed Xvfb xdotool import convert python3
 
 WORK="$(mktemp -d /tmp/vexolund-gui.XXXXXX)"
 export HOME="$WORK/home"

@@ -152,8 +152,9 @@ TEST_F (MassDisplayPaintTest, GlowHangsBelowTheInputCurveOnceAnalysed)
 
 TEST_F (MassDisplayPaintTest, OverlayOpacityFollowsTheBassLevel)
 {
-    if (! vexolund::bassOverlay().isValid())
-        GTEST_SKIP() << "no overlay picture in this build";
+    // The picture is built into the program: a missing one is a fault, not
+    // a reason to pass over the test.
+    ASSERT_TRUE (vexolund::bassOverlay().isValid());
 
     auto overlayInk = [this] (float level)
     {
@@ -216,12 +217,57 @@ TEST_F (MassDisplayPaintTest, SmallSizesCollapseThePlot)
     }
 }
 
-TEST_F (MassDisplayPaintTest, TinySizesWithGlowLayersPaintWithoutFault)
+// Far below any size the editor gives it, the display keeps to its bounds,
+// shows its inner area, and once the plot has no width and no height left
+// (W at most 108, H at most 85), neither curves, glow nor overlay show: the
+// display after a loud analysis looks like one that never analysed anything.
+TEST_F (MassDisplayPaintTest, TinySizesKeepToTheirAreaAndShowNothingOfACollapsedPlot)
 {
-    feed (4800);
+    auto tone = [] (long long i) { return vexotest::sine (50.0, 48000.0, (int) i, 0.5f); };
+    feed (48000, tone, tone);
+    ASSERT_TRUE (probe->inputGlow().isValid());
     ASSERT_TRUE (probe->addedGlow().isValid());
-    for (const auto& [w, h] : { std::pair { 1, 1 }, std::pair { 14, 14 }, std::pair { 30, 90 }, std::pair { 200, 20 } })
-        EXPECT_EQ (renderDisplay (w, h).getWidth(), w);
+    vexolund::MassDisplay untouched (*processor);
+
+    struct TinyCase
+    {
+        int w, h;
+        bool plotShows;
+        bool innerAtCentre;
+    };
+    const TinyCase cases[] = {
+        { 1, 1, false, false },    { 14, 14, false, false }, { 30, 90, false, true },
+        { 100, 60, false, true },  { 200, 20, false, true }, { 108, 85, false, true },
+        { 300, 200, true, false },
+    };
+    constexpr int margin = 80;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.w) + "x" + juce::String (c.h));
+        const auto analysed = vexotest::renderWithMargin (*display, c.w, c.h, margin);
+        const auto blank = vexotest::renderWithMargin (untouched, c.w, c.h, margin);
+        const juce::Rectangle<int> bounds { margin, margin, c.w, c.h };
+
+        EXPECT_EQ (vexotest::inkedPixelsOutside (analysed, bounds), 0);
+        EXPECT_EQ (vexotest::inkedPixelsOutside (blank, bounds), 0);
+        const auto centre = analysed.getPixelAt (margin + c.w / 2, margin + c.h / 2);
+        EXPECT_GT (centre.getAlpha(), 200) << "the centre is painted";
+        if (c.innerAtCentre)
+            EXPECT_EQ (centre.getARGB(), 0xFF010A0Bu) << centre.toDisplayString (true);
+
+        const int shown = vexotest::differingPixels (analysed, blank);
+        if (c.plotShows)
+            EXPECT_GT (shown, 100) << "the analysis shows";
+        else
+            EXPECT_EQ (shown, 0) << "the analysis shows in a collapsed plot";
+
+        if (HasFailure())
+        {
+            vexotest::savePng (analysed, "mass-display-tiny-failure.png");
+            return;
+        }
+    }
 }
 
 // What the processor captures of the engine on a bass line, at the editor's

@@ -133,6 +133,43 @@ inline juce::Image render (juce::Component& component, int width, int height)
     return image;
 }
 
+// Paints the component at w x h into a larger transparent image, margin
+// pixels from each edge, as a parent would paint it in place, but without the
+// parent's clip: whatever the paint puts beyond its own bounds shows.
+// The component sits away from its parent's origin, so that a paint which
+// mixes up its bounds with its position shows too.
+inline juce::Image renderWithMargin (juce::Component& component, int width, int height, int margin)
+{
+    component.setBounds (margin, margin, width, height);
+    juce::Image image (juce::Image::ARGB, width + 2 * margin, height + 2 * margin, true);
+    juce::Graphics g (image);
+    g.setOrigin ({ margin, margin });
+    component.paintEntireComponent (g, false);
+    return image;
+}
+
+// How many pixels outside the area hold any ink.
+inline int inkedPixelsOutside (const juce::Image& image, juce::Rectangle<int> area)
+{
+    int count = 0;
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+            if (! area.contains (x, y) && image.getPixelAt (x, y).getAlpha() != 0)
+                ++count;
+    return count;
+}
+
+// How many pixels of two images of one size differ.
+inline int differingPixels (const juce::Image& a, const juce::Image& b)
+{
+    int count = 0;
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                ++count;
+    return count;
+}
+
 // Keeps a failing test's rendered image in the build's test-output folder,
 // for a person to look at.
 inline void savePng (const juce::Image& image, const juce::String& name)

@@ -222,13 +222,52 @@ TEST_F (SegmentMeterTest, NameplateKeepsItsPixelSizeAtEverySize)
     }
 }
 
-TEST_F (SegmentMeterTest, TinyBoundsPaintWithoutFault)
+// Far below any size the editor gives it, the meter still keeps to its
+// bounds, shows its body, and once a segment's height has gone (below 46.3 px,
+// where 1/18 of the meter area no longer covers the gap between segments) it
+// shows no level at all: neither a segment nor its glow.
+TEST_F (SegmentMeterTest, TinyBoundsKeepToTheirAreaAndShowNoCollapsedSegments)
 {
-    setInput (0.0f, 0.0f, 6.0f, 6.0f);
-    for (const auto& [w, h] : { std::pair { 1, 1 }, std::pair { 3, 40 }, std::pair { 10, 5 } })
+    struct TinyCase
     {
-        const auto image = renderInput (w, h);
-        EXPECT_EQ (image.getWidth(), w);
+        int w, h;
+        bool segmentsShow;
+        juce::Point<int> body; // a pixel of bare body, or (-1, -1)
+    };
+    const TinyCase cases[] = {
+        { 1, 1, false, { -1, -1 } },    { 3, 40, false, { -1, -1 } },  { 10, 5, false, { -1, -1 } },
+        { 40, 30, false, { 3, 15 } },   { 106, 46, false, { 10, 23 } }, { 106, 47, true, { 10, 23 } },
+        { 30, 120, true, { 3, 60 } },
+    };
+    constexpr int margin = 40;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.w) + "x" + juce::String (c.h));
+        setInput (-100.0f, -100.0f, -20.0f, -20.0f);
+        const auto silent = vexotest::renderWithMargin (inputMeter, c.w, c.h, margin);
+        setInput (6.0f, 6.0f, -20.0f, -20.0f);
+        const auto loud = vexotest::renderWithMargin (inputMeter, c.w, c.h, margin);
+        const juce::Rectangle<int> bounds { margin, margin, c.w, c.h };
+
+        EXPECT_EQ (vexotest::inkedPixelsOutside (silent, bounds), 0);
+        EXPECT_EQ (vexotest::inkedPixelsOutside (loud, bounds), 0);
+        EXPECT_GT (loud.getPixelAt (margin + c.w / 2, margin + c.h / 2).getAlpha(), 200) << "the centre is painted";
+        if (c.body.x >= 0)
+            EXPECT_EQ (loud.getPixelAt (margin + c.body.x, margin + c.body.y).getARGB(), 0xFF040C0Du)
+                << loud.getPixelAt (margin + c.body.x, margin + c.body.y).toDisplayString (true);
+
+        const int lit = vexotest::differingPixels (silent, loud);
+        if (c.segmentsShow)
+            EXPECT_GT (lit, 20) << "the level shows";
+        else
+            EXPECT_EQ (lit, 0) << "the level shows in a collapsed meter";
+
+        if (HasFailure())
+        {
+            vexotest::savePng (loud, "segment-meter-tiny-failure.png");
+            return;
+        }
     }
 }
 

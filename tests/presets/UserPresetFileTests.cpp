@@ -2,6 +2,7 @@
 // file access inside the preset folder.
 
 #include "PresetTestFixture.h"
+#include "processor/VexolundXmlInputCheck.h"
 
 #include <gtest/gtest.h>
 
@@ -158,6 +159,40 @@ TEST_F (UserPresetTest, UnusableFileFallsBackToTheFactoryRow)
         EXPECT_EQ (value (ParamIds::drive), 1.0f) << c.what;
         EXPECT_EQ (presets.currentPresetName, "Factory/03 Small Speaker") << c.what;
         EXPECT_FALSE (presets.isModified()) << c.what;
+    }
+}
+
+// A preset file is read up to the size limit of a document and no further:
+// a file of exactly the limit is a preset like any other, one byte more is
+// not read and the factory row stands in.
+TEST_F (UserPresetTest, FileOfExactlyTheSizeLimitLoadsAndOneByteMoreFallsBack)
+{
+    const auto limit = vexolund::stateDocumentLimits.maxBytes;
+    const auto file = folder().getChildFile ("Factory/03 Small Speaker.xml");
+
+    struct Case
+    {
+        std::size_t bytes;
+        float sub;
+    };
+    for (const auto& c : { Case { limit, 0.9f }, Case { limit + 1, 0.08f } })
+    {
+        SCOPED_TRACE (juce::String ((juce::int64) c.bytes) + " bytes");
+        // A valid preset, its size made up by a comment inside the root.
+        const std::string head = "<Vexolund><PARAM id=\"sub\" value=\"0.9\"/><!--";
+        const std::string tail = "--></Vexolund>";
+        ASSERT_GT (c.bytes, head.size() + tail.size());
+        const auto text = head + std::string (c.bytes - head.size() - tail.size(), 'x') + tail;
+        ASSERT_EQ (text.size(), c.bytes);
+        file.getParentDirectory().createDirectory();
+        ASSERT_TRUE (file.replaceWithData (text.data(), text.size()));
+
+        presets.loadFactoryPreset ("Factory/01 Deep Foundation");
+        presets.loadPreset ("Factory/03 Small Speaker");
+
+        EXPECT_NEAR (value (ParamIds::sub), c.sub, 1.0e-6f);
+        EXPECT_EQ (presets.currentPresetName, "Factory/03 Small Speaker");
+        EXPECT_FALSE (presets.isModified());
     }
 }
 

@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <string>
@@ -190,6 +191,60 @@ TEST (XmlInputCheck, EveryPrefixOfADocumentIsRefused)
         const std::unique_ptr<char[]> copy (new char[length == 0 ? 1 : length]);
         std::memcpy (copy.get(), text.data(), length);
         EXPECT_FALSE (isAcceptableXmlDocument (copy.get(), length)) << length;
+    }
+}
+
+// The limits as the README promises them to people who write or share
+// presets, spelled out rather than taken from the code: a document exactly
+// at each one is accepted, one step beyond is refused.
+TEST (XmlInputCheck, TheDocumentedLimitsHoldExactly)
+{
+    const auto namedChildren = [] (int count)
+    {
+        std::string text = "<V>";
+        for (int i = 0; i < count; ++i)
+            text += "<n" + std::to_string (i) + "/>";
+        return text + "</V>";
+    };
+    const auto attributesInAll = [] (int count)
+    {
+        // 256 on each child "e", the rest on the root.
+        std::string children;
+        int left = count;
+        for (; left >= 256; left -= 256)
+        {
+            children += "<e";
+            for (int i = 0; i < 256; ++i)
+                children += " a" + std::to_string (i) + "=\"\"";
+            children += "/>";
+        }
+        std::string root = "<V";
+        for (int i = 0; i < left; ++i)
+            root += " a" + std::to_string (i) + "=\"\"";
+        return root + ">" + children + "</V>";
+    };
+    const auto ofBytes = [] (int bytes) { return "<V a=\"" + std::string ((size_t) bytes - 9, 'x') + "\"/>"; };
+    ASSERT_EQ (ofBytes (65536).size(), 65536u);
+
+    struct Limit
+    {
+        const char* what;
+        std::function<std::string (int)> document;
+        int limit;
+    };
+    const Limit limits[] = {
+        { "bytes (64 KiB)", ofBytes, 65536 },
+        { "elements", [] (int n) { return "<V>" + repeat ("<E/>", n - 1) + "</V>"; }, 1024 },
+        { "attributes in all", attributesInAll, 1024 },
+        { "attributes on one element", withAttributes, 256 },
+        { "distinct names", [&] (int n) { return namedChildren (n - 1); }, 512 },
+        { "nesting depth", nested, 64 },
+    };
+
+    for (const auto& l : limits)
+    {
+        EXPECT_TRUE (accepts (l.document (l.limit))) << l.what << " at " << l.limit;
+        EXPECT_FALSE (accepts (l.document (l.limit + 1))) << l.what << " at " << l.limit + 1;
     }
 }
 

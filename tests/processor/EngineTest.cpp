@@ -425,12 +425,12 @@ TEST (EnginePath, ARequestWaitsForTheNextPrepare)
     using EnginePath = VexolundAudioProcessor::EnginePath;
     ProcessorHarness h (48000.0, 512);
     auto& p = *h.processor;
-    if (! p.supportsWideEngine())
-        GTEST_SKIP() << "this processor has no AVX2: only the per-frame path runs";
+    // Without AVX2 every request runs frame by frame, and nothing is skipped.
+    const auto wide = [&p] (int frames) { return p.supportsWideEngine() ? frames : 0; };
 
     p.requestEnginePath (EnginePath::perFrame);
     processConstant (p, 0.25f, 512);
-    EXPECT_EQ (p.lastBlockEngineFrames().wide, 512) << "automatic until prepared";
+    EXPECT_EQ (p.lastBlockEngineFrames().wide, wide (512)) << "automatic until prepared";
 
     p.prepareToPlay (48000.0, 512);
     processConstant (p, 0.25f, 512);
@@ -443,7 +443,7 @@ TEST (EnginePath, ARequestWaitsForTheNextPrepare)
 
     p.prepareToPlay (48000.0, 512);
     processConstant (p, 0.25f, 4);
-    EXPECT_EQ (p.lastBlockEngineFrames().wide, 4);
+    EXPECT_EQ (p.lastBlockEngineFrames().wide, wide (4));
 
     processConstant (p, 0.25f, 0);
     EXPECT_EQ (p.lastBlockEngineFrames().wide + p.lastBlockEngineFrames().perFrame, 0) << "an empty block runs nothing";

@@ -213,3 +213,132 @@ TEST (CaptureRing, WithoutAReaderFillsTo65535AndKeepsItsSamples)
     const auto in = drain (h.processor->inputFifo, h.processor->inputCapture);
     EXPECT_EQ (in[1], 0.001f) << "the oldest samples stay until a reader takes them";
 }
+
+//==============================================================================
+// Each meter column shows its own side: a louder left and a quieter right (and
+// the other way round) must come out of every published value on the same
+// side, for the input and for the engine's output. The expected values follow
+// the meter's ballistics from the rendered blocks: the RMS glides towards each
+// block's level with a 160 ms time constant, the peak is the last block's.
+namespace
+{
+struct SideLevels
+{
+    std::vector<double> rmsDb, peakDb; // one per block
+};
+
+double levelDbOf (double v) { return v > 0.0 ? std::max (-100.0, 20.0 * std::log10 (v)) : -100.0; }
+
+SideLevels blockLevels (const std::vector<float>& samples, int block)
+{
+    SideLevels levels;
+    for (size_t start = 0; start + (size_t) block <= samples.size(); start += (size_t) block)
+    {
+        double peak = 0.0;
+        for (size_t i = start; i < start + (size_t) block; ++i)
+            peak = std::max (peak, (double) std::abs (samples[i]));
+        levels.rmsDb.push_back (levelDbOf (vexotest::rms (samples, start, (size_t) block)));
+        levels.peakDb.push_back (levelDbOf (peak));
+    }
+    return levels;
+}
+
+double glidedRmsDb (const SideLevels& levels, int block, double rate)
+{
+    const double factor = std::exp (-block / (0.16 * rate));
+    double db = -100.0;
+    for (double level : levels.rmsDb)
+        db = (db - level) * factor + level;
+    return db;
+}
+
+struct SideCase
+{
+    const char* what;
+    float leftAmplitude, rightAmplitude;
+    double hz;
+};
+} // namespace
+
+TEST (PublishedLevels, EachChannelShowsItsOwnSideForInputAndOutput)
+{
+    const SideCase cases[] = {
+        { "loud left, quiet right, 80 Hz", 0.5f, 0.06f, 80.0 },
+        { "quiet left, loud right, 997 Hz", 0.03f, 0.7f, 997.0 },
+        { "left only, 150 Hz", 0.4f, 0.0f, 150.0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        ProcessorHarness h (48000.0, 512);
+        std::vector<std::vector<float>> input (2);
+        const auto output = h.render (512 * 90,
+                                      [&] (long long i, int ch)
+                                      {
+                                          const float v = vexotest::sine (
+                                              c.hz, 48000.0, (int) i, ch == 0 ? c.leftAmplitude : c.rightAmplitude);
+                                          input[(size_t) ch].push_back (v);
+                                          return v;
+                                      });
+
+        struct Published
+        {
+            const char* name;
+            const vexolund::StereoSharedFloat& values;
+            const std::vector<std::vector<float>>& signal;
+            bool peak;
+        };
+        const auto& p = *h.processor;
+        const Published published[] = {
+            { "input RMS", p.inputRmsDb, input, false },
+            { "input peak", p.inputPeakDb, input, true },
+            { "output RMS", p.outputRmsDb, output, false },
+            { "output peak", p.outputPeakDb, output, true },
+        };
+
+        for (const auto& m : published)
+            for (size_t ch = 0; ch < 2; ++ch)
+            {
+                const auto levels = blockLevels (m.signal[ch], 512);
+                const double expected = m.peak ? levels.peakDb.back() : glidedRmsDb (levels, 512, 48000.0);
+                EXPECT_NEAR ((float) m.values[ch], expected, 0.02) << m.name << ", channel " << ch;
+            }
+
+        // The sides really differ, so a value from the other side shows.
+        EXPECT_GT (std::abs ((float) p.inputPeakDb[0] - (float) p.inputPeakDb[1]), 10.0f);
+        EXPECT_GT (std::abs ((float) p.outputRmsDb[0] - (float) p.outputRmsDb[1]), 6.0f);
+    }
+}
+
+// The ring's storage ends somewhere inside most pushes: the part written at
+// the storage's start after the wrap must be the same mono mix as the rest.
+TEST (CaptureRing, APushAcrossTheStoragesEndKeepsTheMixOnBothSides)
+{
+    // Samples before the end of the storage when the block arrives.
+    for (int beforeEnd : { 1, 100, 511 })
+    {
+        SCOPED_TRACE ("the block starts " + juce::String (beforeEnd) + " samples before the end");
+        juce::AbstractFifo fifo (vexolundCaptureCapacity);
+        auto storage = std::make_unique<VexolundCaptureStorage>();
+
+        // Move the write position near the end, then empty the ring.
+        juce::AudioBuffer<float> filler (1, vexolundCaptureCapacity - beforeEnd);
+        filler.clear();
+        VexolundSpectrumCapture::push (filler, fifo, *storage);
+        fifo.finishedRead (fifo.getNumReady());
+
+        juce::AudioBuffer<float> block (2, 512);
+        for (int i = 0; i < 512; ++i)
+        {
+            block.setSample (0, i, (float) i);
+            block.setSample (1, i, 1000.0f - 3.0f * (float) i);
+        }
+        VexolundSpectrumCapture::push (block, fifo, *storage);
+
+        const auto taken = drain (fifo, *storage);
+        ASSERT_EQ (taken.size(), 512u);
+        for (int i = 0; i < 512; ++i)
+            ASSERT_EQ (taken[(size_t) i], ((float) i + 1000.0f - 3.0f * (float) i) * 0.5f) << "sample " << i;
+    }
+}

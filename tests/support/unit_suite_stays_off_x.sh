@@ -16,7 +16,8 @@ rm -rf "$RUN"
 mkdir -p "$RUN"
 trap xvfb_stop EXIT
 
-command -v Xvfb >/dev/null || { echo "SKIP: Xvfb is not installed"; exit 0; }
+source "$(dirname "$0")/skip.bash"
+skip_unless_installed Xvfb
 
 # -audit 2 logs each accepted connection before the client hears back.
 xvfb_start "$RUN/xvfb.log" 640x480x24 -audit 2
