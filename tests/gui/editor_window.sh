@@ -28,6 +28,7 @@ SETTINGS="$HOME/.config/Vexolund.settings"
 PRESETS="$HOME/.config/Vexolund/Presets"
 
 source "$(dirname "$0")/../support/xvfb.bash"
+source "$(dirname "$0")/../support/gui-window.bash"
 APP_PID=""
 cleanup() {
     [ -n "$APP_PID" ] && kill "$APP_PID" 2>/dev/null && wait "$APP_PID" 2>/dev/null
@@ -35,26 +36,6 @@ cleanup() {
     rm -rf "$WORK"
 }
 trap cleanup EXIT
-
-FAILURES=0
-fail() { echo "FAIL: $*"; FAILURES=$((FAILURES + 1)); }
-pass() { echo "ok:   $*"; }
-check() { # check <description> <command...>
-    local what="$1"; shift
-    if "$@"; then pass "$what"; else fail "$what"; fi
-}
-
-DEADLINE=60 # seconds for the app to show what a step should lead to
-
-# wait_for <command...>: 0 as soon as the command succeeds, 1 when it still
-# fails after the deadline.
-wait_for() {
-    local until=$((SECONDS + DEADLINE))
-    until "$@"; do
-        [ $SECONDS -lt $until ] || return 1
-        sleep 0.1
-    done
-}
 
 #------------------------------------------------------------------------------
 xvfb_start "$WORK/xvfb.log" 2560x1600x24 || exit 1
@@ -64,62 +45,9 @@ echo "display $DISPLAY, home $HOME"
 "$APP" >"$WORK/app.log" 2>&1 &
 APP_PID=$!
 
-WIN=""
-find_window() { WIN="$(xdotool search --onlyvisible --name '^Vexolund$' 2>/dev/null | head -1 || true)"; [ -n "$WIN" ]; }
 wait_for find_window || { echo "the window did not appear within $DEADLINE s"; cat "$WORK/app.log"; exit 1; }
 xdotool windowmove "$WIN" 0 0
 
-#------------------------------------------------------------------------------
-# Geometry. The editor fills the window below JUCE's title bar and the
-# "Audio input is muted" strip, inside a 4 px border; it is always 16:9.
-EX=0 EY=0 EW=0 EH=0 WX=0 WY=0 WW=0 WH=0
-measure() {
-    local X Y WIDTH HEIGHT SCREEN
-    eval "$(xdotool getwindowgeometry --shell "$WIN")"
-    WX=$X WY=$Y WW=$WIDTH WH=$HEIGHT
-    EW=$((WW - 8))
-    EH=$((EW * 9 / 16))
-    EX=$((WX + 4))
-    EY=$((WY + WH - 4 - EH))
-}
-at_origin() { measure; [ "$WX" -eq 0 ] && [ "$WY" -eq 0 ]; }
-
-# Design coordinates (laid out at 1280 x 720) to screen coordinates.
-scr() { python3 -c "s=$EW/1280; print(round($EX+$1*s), round($EY+$2*s))"; }
-move() { xdotool mousemove $(scr "$1" "$2"); }
-click() { move "$1" "$2"; xdotool click 1; }
-
-# Screenshots of the window alone, uncompressed: the checks take many.
-SHOT="$WORK/shot.miff"
-shot() { import -window "$WIN" "$SHOT"; }
-keep() { convert "$SHOT" "$OUT/$1.png"; } # keep <name>: into the output dir
-
-# check_shown <description> <command...>: takes screenshots until the command
-# finds what it looks for in one, up to the deadline; keeps the last one
-# when it never does.
-FAILED_SHOTS=0
-shown() { shot && "$@"; }
-check_shown() {
-    local what="$1"; shift
-    if wait_for shown "$@"; then
-        pass "$what"
-    else
-        FAILED_SHOTS=$((FAILED_SHOTS + 1))
-        keep "failed-$FAILED_SHOTS"
-        fail "$what (after $DEADLINE s; last screenshot: failed-$FAILED_SHOTS.png)"
-    fi
-}
-
-# "r g b" of an editor pixel (editor pixel coordinates at the current size).
-pixel() {
-    local x=$((EX - WX + $1)) y=$((EY - WY + $2))
-    convert "$SHOT" -format "%[fx:int(255*p{$x,$y}.r+0.5)] %[fx:int(255*p{$x,$y}.g+0.5)] %[fx:int(255*p{$x,$y}.b+0.5)]" info:
-}
-is_colour() { # is_colour x y r g b tolerance
-    local p; p=($(pixel "$1" "$2"))
-    local d0=$((p[0] - $3)) d1=$((p[1] - $4)) d2=$((p[2] - $5))
-    [ ${d0#-} -le "$6" ] && [ ${d1#-} -le "$6" ] && [ ${d2#-} -le "$6" ]
-}
 # Highest blue in an editor rectangle: the value colour of a knob's label
 # (blue 0xE4) stands above the brass of its name (blue 0xA3).
 max_blue() {
@@ -328,7 +256,6 @@ keep panel-960
 
 # Close with the title bar's close button: the app stores its state and quits.
 xdotool mousemove $((WX + WW - 20)) $((WY + 16)) click 1
-app_gone() { ! kill -0 "$APP_PID" 2>/dev/null; }
 if ! wait_for app_gone; then
     fail "the app quits on the close button"
 else
@@ -345,10 +272,4 @@ if [ -f "$SETTINGS" ]; then
     check "stored window position" grep -q 'name="windowX" val="0"' "$SETTINGS"
 fi
 
-echo "screenshots: $OUT"
-ls "$OUT"
-if [ "$FAILURES" -gt 0 ]; then
-    echo "$FAILURES check(s) failed"
-    exit 1
-fi
-echo "all checks passed"
+finish

@@ -16,6 +16,9 @@ OUT="$2/gui-preset-files"
 mkdir -p "$OUT"
 rm -f "$OUT"/*.png
 
+source "$(dirname "$0")/../support/skip.bash"
+skip_unless_installed Xvfb xdotool import convert python3
+
 WORK="$(mktemp -d /tmp/vexolund-gui.XXXXXX)"
 export HOME="$WORK/home"
 unset XDG_CONFIG_HOME
@@ -125,10 +128,4 @@ else
     fail "SIGINT ends the app within $DEADLINE s"
 fi
 
-echo "screenshots: $OUT"
-ls "$OUT"
-if [ "$FAILURES" -gt 0 ]; then
-    echo "$FAILURES check(s) failed"
-    exit 1
-fi
-echo "all checks passed"
+finish

@@ -87,3 +87,14 @@ count_of() {
 }
 
 app_gone() { ! kill -0 "$APP_PID" 2>/dev/null; }
+
+# finish: the closing lines of a window test, and its status.
+finish() {
+    echo "screenshots: $OUT"
+    ls "$OUT"
+    if [ "$FAILURES" -gt 0 ]; then
+        echo "$FAILURES check(s) failed"
+        exit 1
+    fi
+    echo "all checks passed"
+}
