@@ -1,0 +1,80 @@
+#!/usr/bin/env bash
+# SAVE onto a full disk, in the real window: the preset's folder is a small
+# file system of the test's own (a tmpfs in a mount namespace of its own, so
+# nothing outside the test sees it), filled to the last block. The panel must
+# say that the preset was not saved, keep the modified marker, and leave the
+# earlier file byte for byte with no temporary file beside it.
+#
+# Usage: full_disk_save.sh <path-to-Vexolund> <output-dir>
+# Screenshots go to <output-dir>/gui-full-disk/.
+
+set -euo pipefail
+source "$(dirname "$0")/../support/skip.bash"
+skip_unless_installed Xvfb xdotool import convert python3 unshare mount
+
+if [ -z "${VEXOLUND_IN_OWN_MOUNTS:-}" ]; then
+    [ "$(id -u)" -eq 0 ] || skip_test "a file system of the test's own needs root"
+    VEXOLUND_IN_OWN_MOUNTS=1 exec unshare --mount --propagation private bash "$0" "$@"
+fi
+
+APP="$(readlink -f "$1")"
+OUT="$2/gui-full-disk"
+mkdir -p "$OUT"
+rm -f "$OUT"/*.png
+
+WORK="$(mktemp -d /tmp/vexolund-gui.XXXXXX)"
+export HOME="$WORK/home"
+unset XDG_CONFIG_HOME
+FACTORY="$HOME/.config/Vexolund/Presets/Factory"
+mkdir -p "$FACTORY"
+
+source "$(dirname "$0")/../support/xvfb.bash"
+source "$(dirname "$0")/../support/gui-window.bash"
+APP_PID=""
+cleanup() {
+    [ -n "$APP_PID" ] && kill "$APP_PID" 2>/dev/null && wait "$APP_PID" 2>/dev/null
+    [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null && wait "$XVFB_PID" 2>/dev/null
+    umount "$FACTORY" 2>/dev/null || true
+    rm -rf "$WORK"
+}
+trap cleanup EXIT
+
+mount -t tmpfs -o size=64k tmpfs "$FACTORY"
+EARLIER="$FACTORY/01 Deep Foundation.xml"
+printf '<?xml version="1.0" encoding="UTF-8"?>\r\n<Vexolund earlier="1"/>\r\n' >"$EARLIER"
+cp "$EARLIER" "$WORK/earlier"
+dd if=/dev/zero of="$FACTORY/filler" bs=4096 2>/dev/null || true # until the disk is full
+ls -l "$FACTORY"
+
+xvfb_start "$WORK/xvfb.log" 1400x900x24 || exit 1
+export DISPLAY="$XVFB_DISPLAY"
+
+"$APP" >"$WORK/app.log" 2>&1 &
+APP_PID=$!
+wait_for find_window || { echo "the window did not appear within $DEADLINE s"; cat "$WORK/app.log"; exit 1; }
+xdotool windowmove "$WIN" 0 0
+wait_for at_origin || fail "the window moved to 0,0 within $DEADLINE s (it is at $WX,$WY)"
+
+# The current preset is the first factory preset, whose file is the
+# earlier one; DRIVE makes it modified, SAVE must write that file.
+text_count() { count_of 499 26 384 39 "rgb(45,30,13)"; }
+notice_count() { count_of 445 73 492 40 "rgb(220,229,224)"; }
+lamp_on() { local p; p=($(pixel 1078 494)); [ "${p[0]}" -gt 200 ] && [ "${p[1]}" -gt 140 ]; }
+drawn() { [ "$(text_count)" -gt 500 ]; }
+check_shown "the preset text is drawn" drawn
+UNMARKED="$(text_count)"
+
+click 1078 536
+marked() { lamp_on && [ "$(text_count)" -ne "$UNMARKED" ]; }
+check_shown "DRIVE on, and the preset text is marked as modified" marked
+MARKED="$(text_count)"
+
+click 983 45
+notice_shown() { [ "$(notice_count)" -gt 150 ]; }
+check_shown "SAVE onto the full disk shows a notice" notice_shown
+keep save-on-full-disk
+check "the marker stays" [ "$(text_count)" -eq "$MARKED" ]
+check "the earlier file is unchanged" cmp -s "$EARLIER" "$WORK/earlier"
+check "no temporary file is left" [ "$(ls "$FACTORY" | wc -l)" -eq 2 ]
+
+finish
