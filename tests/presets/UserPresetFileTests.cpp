@@ -2,7 +2,7 @@
 // file access inside the preset folder.
 
 #include "PresetTestFixture.h"
-#include "processor/VexolundXmlInputCheck.h"
+#include "documents/VexolundXmlGate.h"
 
 #include <gtest/gtest.h>
 
