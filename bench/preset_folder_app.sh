@@ -19,6 +19,7 @@ WORK="$(mktemp -d /tmp/vexolund-bench.XXXXXX)"
 OUT="$WORK"
 source "$HERE/../tests/support/xvfb.bash"
 source "$HERE/../tests/support/gui-window.bash"
+SHOT="$WORK/shot.miff"
 PIDS=()
 cleanup() {
     for p in "${PIDS[@]}"; do kill "$p" 2>/dev/null || true; done

@@ -12,41 +12,17 @@
 
 set -euo pipefail
 
-APP="$(readlink -f "$1")"
-OUT="$2/gui-editor"
-mkdir -p "$OUT"
-rm -f "$OUT"/*.png
-
 source "$(dirname "$0")/../support/skip.bash"
 skip_unless_installed Xvfb xdotool import convert python3
 
-WORK="$(mktemp -d /tmp/vexolund-gui.XXXXXX)"
-export HOME="$WORK/home"
-unset XDG_CONFIG_HOME
-mkdir -p "$HOME"
+source "$(dirname "$0")/../support/xvfb.bash"
+source "$(dirname "$0")/../support/gui-window.bash"
+gui_prepare editor "$1" "$2"
 SETTINGS="$HOME/.config/Vexolund.settings"
 PRESETS="$HOME/.config/Vexolund/Presets"
 
-source "$(dirname "$0")/../support/xvfb.bash"
-source "$(dirname "$0")/../support/gui-window.bash"
-APP_PID=""
-cleanup() {
-    [ -n "$APP_PID" ] && kill "$APP_PID" 2>/dev/null && wait "$APP_PID" 2>/dev/null
-    [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null && wait "$XVFB_PID" 2>/dev/null
-    rm -rf "$WORK"
-}
-trap cleanup EXIT
-
 #------------------------------------------------------------------------------
-xvfb_start "$WORK/xvfb.log" 2560x1600x24 || exit 1
-export DISPLAY="$XVFB_DISPLAY"
-echo "display $DISPLAY, home $HOME"
-
-"$APP" >"$WORK/app.log" 2>&1 &
-APP_PID=$!
-
-wait_for find_window || { echo "the window did not appear within $DEADLINE s"; cat "$WORK/app.log"; exit 1; }
-xdotool windowmove "$WIN" 0 0
+gui_start_app 2560x1600x24
 
 # Highest blue in an editor rectangle: the value colour of a knob's label
 # (blue 0xE4) stands above the brass of its name (blue 0xA3).
@@ -139,7 +115,6 @@ pick_menu_item() { # pick_menu_item index count
 }
 
 #------------------------------------------------------------------------------
-wait_for at_origin || fail "the window moved to 0,0 within $DEADLINE s (it is at $WX,$WY)"
 echo "window ${WW}x${WH} at $WX,$WY; editor ${EW}x${EH} at $EX,$EY"
 check "the editor opens at 1280 x 720" [ "$EW" -eq 1280 ]
 check_shown "preset face where the layout puts it" face_ok

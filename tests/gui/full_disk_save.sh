@@ -17,27 +17,12 @@ if [ -z "${VEXOLUND_IN_OWN_MOUNTS:-}" ]; then
     VEXOLUND_IN_OWN_MOUNTS=1 exec unshare --mount --propagation private bash "$0" "$@"
 fi
 
-APP="$(readlink -f "$1")"
-OUT="$2/gui-full-disk"
-mkdir -p "$OUT"
-rm -f "$OUT"/*.png
-
-WORK="$(mktemp -d /tmp/vexolund-gui.XXXXXX)"
-export HOME="$WORK/home"
-unset XDG_CONFIG_HOME
-FACTORY="$HOME/.config/Vexolund/Presets/Factory"
-mkdir -p "$FACTORY"
-
 source "$(dirname "$0")/../support/xvfb.bash"
 source "$(dirname "$0")/../support/gui-window.bash"
-APP_PID=""
-cleanup() {
-    [ -n "$APP_PID" ] && kill "$APP_PID" 2>/dev/null && wait "$APP_PID" 2>/dev/null
-    [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null && wait "$XVFB_PID" 2>/dev/null
-    umount "$FACTORY" 2>/dev/null || true
-    rm -rf "$WORK"
-}
-trap cleanup EXIT
+gui_prepare full-disk "$1" "$2"
+FACTORY="$HOME/.config/Vexolund/Presets/Factory"
+mkdir -p "$FACTORY"
+gui_before_cleanup() { umount "$FACTORY" 2>/dev/null || true; }
 
 mount -t tmpfs -o size=64k tmpfs "$FACTORY"
 EARLIER="$FACTORY/01 Deep Foundation.xml"
@@ -46,14 +31,7 @@ cp "$EARLIER" "$WORK/earlier"
 dd if=/dev/zero of="$FACTORY/filler" bs=4096 2>/dev/null || true # until the disk is full
 ls -l "$FACTORY"
 
-xvfb_start "$WORK/xvfb.log" 1400x900x24 || exit 1
-export DISPLAY="$XVFB_DISPLAY"
-
-"$APP" >"$WORK/app.log" 2>&1 &
-APP_PID=$!
-wait_for find_window || { echo "the window did not appear within $DEADLINE s"; cat "$WORK/app.log"; exit 1; }
-xdotool windowmove "$WIN" 0 0
-wait_for at_origin || fail "the window moved to 0,0 within $DEADLINE s (it is at $WX,$WY)"
+gui_start_app 1400x900x24
 
 # The current preset is the first factory preset, whose file is the
 # earlier one; DRIVE makes it modified, SAVE must write that file.

@@ -11,30 +11,14 @@
 
 set -euo pipefail
 
-APP="$(readlink -f "$1")"
-OUT="$2/gui-preset-files"
-mkdir -p "$OUT"
-rm -f "$OUT"/*.png
-
 source "$(dirname "$0")/../support/skip.bash"
 skip_unless_installed Xvfb xdotool import convert python3
 
-WORK="$(mktemp -d /tmp/vexolund-gui.XXXXXX)"
-export HOME="$WORK/home"
-unset XDG_CONFIG_HOME
-PRESETS="$HOME/.config/Vexolund/Presets"
-mkdir -p "$PRESETS"
-
 source "$(dirname "$0")/../support/xvfb.bash"
 source "$(dirname "$0")/../support/gui-window.bash"
-APP_PID=""
-cleanup() {
-    [ -n "$APP_PID" ] && kill "$APP_PID" 2>/dev/null && wait "$APP_PID" 2>/dev/null
-    [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null && wait "$XVFB_PID" 2>/dev/null
-    chmod -R u+w "$WORK" 2>/dev/null
-    rm -rf "$WORK"
-}
-trap cleanup EXIT
+gui_prepare preset-files "$1" "$2"
+PRESETS="$HOME/.config/Vexolund/Presets"
+mkdir -p "$PRESETS"
 
 python3 - "$PRESETS" <<'EOF'
 import os, sys
@@ -54,16 +38,7 @@ BLOCKED="$PRESETS/Factory/01 Deep Foundation.xml"
 mkdir -p "$BLOCKED"
 
 #------------------------------------------------------------------------------
-xvfb_start "$WORK/xvfb.log" 2560x1600x24 || exit 1
-export DISPLAY="$XVFB_DISPLAY"
-echo "display $DISPLAY, home $HOME"
-
-"$APP" >"$WORK/app.log" 2>&1 &
-APP_PID=$!
-
-wait_for find_window || { echo "the window did not appear within $DEADLINE s"; cat "$WORK/app.log"; exit 1; }
-xdotool windowmove "$WIN" 0 0
-wait_for at_origin || fail "the window moved to 0,0 within $DEADLINE s (it is at $WX,$WY)"
+gui_start_app 2560x1600x24
 check "the editor opens at 1280 x 720" [ "$EW" -eq 1280 ]
 
 # Design coordinates at 1280 x 720: the preset window's text (dark on

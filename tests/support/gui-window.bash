@@ -1,9 +1,48 @@
 # The real window, seen and worked from outside: shared by the tests that
-# start the app on a private X server. Sourced, not run. Expects WORK (a
-# scratch folder), OUT (where screenshots are kept) and the functions of
-# xvfb.bash. The app answers input in its own time, which on a loaded machine
-# can take seconds: every check waits for what it expects, up to a generous
-# deadline, and reports what it last saw.
+# start the app on a private X server. Sourced, not run, after xvfb.bash.
+# The app answers input in its own time, which on a loaded machine can take
+# seconds: every check waits for what it expects, up to a generous deadline,
+# and reports what it last saw.
+
+# gui_prepare <name> <path-to-Vexolund> <output-dir>: sets APP, OUT (where
+# screenshots are kept: <output-dir>/gui-<name>), WORK (a scratch folder)
+# and a HOME of its own; at exit, the app and the X server are stopped
+# (after gui_before_cleanup, when the test defines one) and WORK removed.
+gui_prepare() {
+    APP="$(readlink -f "$2")"
+    OUT="$3/gui-$1"
+    mkdir -p "$OUT"
+    rm -f "$OUT"/*.png
+    WORK="$(mktemp -d /tmp/vexolund-gui.XXXXXX)"
+    SHOT="$WORK/shot.miff"
+    export HOME="$WORK/home"
+    unset XDG_CONFIG_HOME
+    mkdir -p "$HOME"
+    APP_PID=""
+    trap gui_cleanup EXIT
+}
+gui_cleanup() {
+    if declare -F gui_before_cleanup >/dev/null; then gui_before_cleanup; fi
+    if [ -n "$APP_PID" ]; then
+        kill "$APP_PID" 2>/dev/null || true
+        wait "$APP_PID" 2>/dev/null || true
+    fi
+    xvfb_stop
+    rm -rf "$WORK"
+}
+
+# gui_start_app <screen WxHxD>: a private X server, the app on it, and its
+# window moved to the top left corner.
+gui_start_app() {
+    xvfb_start "$WORK/xvfb.log" "$1" || exit 1
+    export DISPLAY="$XVFB_DISPLAY"
+    echo "display $DISPLAY, home $HOME"
+    "$APP" >"$WORK/app.log" 2>&1 &
+    APP_PID=$!
+    wait_for find_window || { echo "the window did not appear within $DEADLINE s"; cat "$WORK/app.log"; exit 1; }
+    xdotool windowmove "$WIN" 0 0
+    wait_for at_origin || fail "the window moved to 0,0 within $DEADLINE s (it is at $WX,$WY)"
+}
 
 FAILURES=0
 fail() { echo "FAIL: $*"; FAILURES=$((FAILURES + 1)); }
@@ -48,7 +87,6 @@ move() { xdotool mousemove $(scr "$1" "$2"); }
 click() { move "$1" "$2"; xdotool click 1; }
 
 # Screenshots of the window alone, uncompressed: the checks take many.
-SHOT="$WORK/shot.miff"
 shot() { import -window "$WIN" "$SHOT"; }
 keep() { convert "$SHOT" "$OUT/$1.png"; } # keep <name>: into the output dir
 
