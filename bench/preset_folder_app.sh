@@ -96,14 +96,13 @@ wait_for_window_of "$HUGE_PID"; xdotool windowmove "$WIN" 0 0
 wait_for at_origin
 sleep 3
 
-lamp_on() { local p; p=($(pixel 1078 494)); [ "${p[0]}" -gt 200 ] && [ "${p[1]}" -gt 140 ]; }
 # One look (a screenshot and a pixel) costs time of its own: measured first.
 before=$(date +%s.%N)
-shot && lamp_on || true
+shot && drive_on || true
 looked=$(date +%s.%N)
 started=$(date +%s.%N)
 click 1078 536
-until shot && lamp_on; do :; done
+until shot && drive_on; do :; done
 shown=$(date +%s.%N)
 python3 -c "print(f'120,000 presets: a click on DRIVE shows within {($shown - $started):.2f} s, of which one look at the window takes {($looked - $before):.2f} s')"
 

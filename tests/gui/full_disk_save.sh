@@ -35,23 +35,7 @@ gui_start_app 1400x900x24
 
 # The current preset is the first factory preset, whose file is the
 # earlier one; DRIVE makes it modified, SAVE must write that file.
-text_count() { count_of 499 26 384 39 "rgb(45,30,13)"; }
-notice_count() { count_of 445 73 492 40 "rgb(220,229,224)"; }
-lamp_on() { local p; p=($(pixel 1078 494)); [ "${p[0]}" -gt 200 ] && [ "${p[1]}" -gt 140 ]; }
-drawn() { [ "$(text_count)" -gt 500 ]; }
-check_shown "the preset text is drawn" drawn
-UNMARKED="$(text_count)"
-
-click 1078 536
-marked() { lamp_on && [ "$(text_count)" -ne "$UNMARKED" ]; }
-check_shown "DRIVE on, and the preset text is marked as modified" marked
-MARKED="$(text_count)"
-
-click 983 45
-notice_shown() { [ "$(notice_count)" -gt 150 ]; }
-check_shown "SAVE onto the full disk shows a notice" notice_shown
-keep save-on-full-disk
-check "the marker stays" [ "$(text_count)" -eq "$MARKED" ]
+save_fails_visibly "SAVE onto the full disk" save-on-full-disk
 check "the earlier file is unchanged" cmp -s "$EARLIER" "$WORK/earlier"
 check "no temporary file is left" [ "$(ls "$FACTORY" | wc -l)" -eq 2 ]
 

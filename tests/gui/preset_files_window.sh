@@ -41,46 +41,20 @@ mkdir -p "$BLOCKED"
 gui_start_app 2560x1600x24
 check "the editor opens at 1280 x 720" [ "$EW" -eq 1280 ]
 
-# Design coordinates at 1280 x 720: the preset window's text (dark on
-# amber; the marker changes how many of its pixels are dark), the notice's
-# light text under it, its OK button, SAVE, ">" and DRIVE's lamp.
-text_share() { count_of 499 26 384 39 "rgb(45,30,13)"; }
-notice_share() { count_of 445 73 492 40 "rgb(220,229,224)"; }
-lamp_on() { local p; p=($(pixel 1078 494)); [ "${p[0]}" -gt 200 ] && [ "${p[1]}" -gt 140 ]; }
-lamp_off() { local p; p=($(pixel 1078 494)); [ "${p[0]}" -lt 60 ]; }
-
-preset_text_drawn() { [ "$(text_share)" -gt 500 ]; }
-check_shown "the preset text is drawn" preset_text_drawn
-shot
-UNMARKED="$(text_share)"
-check "no notice at start" [ "$(notice_share)" -lt 10 ]
-keep start
-
-# Turn DRIVE on: the text gains the marker " *".
-click 1078 536
-marked() { lamp_on && [ "$(text_share)" -ne "$UNMARKED" ]; }
-check_shown "DRIVE on, and the preset text is marked as modified" marked
-MARKED="$(text_share)"
-
 # SAVE into the folder that stands at the file's path.
-click 983 45
-notice_shown() { [ "$(notice_share)" -gt 150 ]; }
-check_shown "the failed SAVE shows a notice under the preset window" notice_shown
-keep save-failed
-check "the marker stays after the failed SAVE" [ "$(text_share)" -eq "$MARKED" ]
+save_fails_visibly "the failed SAVE" save-failed
 check "the folder at the preset's path is untouched" [ -d "$BLOCKED" ]
 leftovers="$(find "$PRESETS/Factory" -mindepth 1 -maxdepth 1 ! -name '01 Deep Foundation.xml' | wc -l)"
 check "no temporary file left beside it" [ "$leftovers" -eq 0 ]
 
 # OK closes the notice.
 click 904 93
-notice_gone() { [ "$(notice_share)" -lt 10 ]; }
 check_shown "OK closes the notice" notice_gone
 
 # With the way clear, SAVE writes and the marker goes.
 rmdir "$BLOCKED"
 click 983 45
-unmarked() { [ "$(text_share)" -eq "$UNMARKED" ]; }
+unmarked() { [ "$(preset_text_count)" -eq "$UNMARKED" ]; }
 check_shown "a SAVE that writes removes the marker" unmarked
 check "the preset file is written" [ -f "$BLOCKED" ]
 check "no notice after a SAVE that wrote" notice_gone
@@ -88,9 +62,9 @@ check "no notice after a SAVE that wrote" notice_gone
 # ">" steps to the second factory preset (DRIVE off) through the long list,
 # and "<" back to the saved one (DRIVE on).
 click 919 45
-check_shown "\">\" loads Bass Glue: DRIVE off" lamp_off
+check_shown "\">\" loads Bass Glue: DRIVE off" drive_off
 click 463 45
-check_shown "\"<\" loads the saved Deep Foundation: DRIVE on" lamp_on
+check_shown "\"<\" loads the saved Deep Foundation: DRIVE on" drive_on
 
 # SIGINT ends the app with status 0.
 kill -INT "$APP_PID"

@@ -124,6 +124,37 @@ count_of() {
         -fill white -opaque "$5" -fill black +opaque white -colorspace Gray -format "%[fx:int(w*h*mean+0.5)]" info:
 }
 
+# The preset bar at 1280 x 720: how many pixels of the preset window's text
+# are dark (the marker " *" changes the count), how many of the light text
+# of the notice under it show, and DRIVE's lamp.
+preset_text_count() { count_of 499 26 384 39 "rgb(45,30,13)"; }
+notice_text_count() { count_of 445 73 492 40 "rgb(220,229,224)"; }
+drive_on() { local p; p=($(pixel 1078 494)); [ "${p[0]}" -gt 200 ] && [ "${p[1]}" -gt 140 ]; }
+drive_off() { local p; p=($(pixel 1078 494)); [ "${p[0]}" -lt 60 ]; }
+notice_shown() { [ "$(notice_text_count)" -gt 150 ]; }
+notice_gone() { [ "$(notice_text_count)" -lt 10 ]; }
+
+# save_fails_visibly <what> <screenshot name>: turns DRIVE on, so that the
+# preset text gains the marker, and presses SAVE, which must fail: the
+# notice shows and the marker stays. Sets UNMARKED, the text's count before.
+save_fails_visibly() {
+    preset_text_drawn() { [ "$(preset_text_count)" -gt 500 ]; }
+    check_shown "the preset text is drawn" preset_text_drawn
+    UNMARKED="$(preset_text_count)"
+    check "no notice at start" notice_gone
+
+    click 1078 536
+    marked() { drive_on && [ "$(preset_text_count)" -ne "$UNMARKED" ]; }
+    check_shown "DRIVE on, and the preset text is marked as modified" marked
+    local marked_count
+    marked_count="$(preset_text_count)"
+
+    click 983 45
+    check_shown "$1 shows a notice under the preset window" notice_shown
+    keep "$2"
+    check "the marker stays after $1" [ "$(preset_text_count)" -eq "$marked_count" ]
+}
+
 app_gone() { ! kill -0 "$APP_PID" 2>/dev/null; }
 
 # finish: the closing lines of a window test, and its status.
