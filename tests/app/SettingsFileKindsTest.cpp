@@ -63,7 +63,9 @@ TEST (SettingsFileKinds, NoRegularFileIsSetAsideWithoutWaitingOrFollowing)
         EXPECT_TRUE (opened.notice.contains (settings.getFullPathName()));
         EXPECT_TRUE (opened.notice.contains (aside.getFullPathName()));
 
-        struct stat info {};
+        struct stat info
+        {
+        };
         ASSERT_EQ (::lstat (aside.getFullPathName().toRawUTF8(), &info), 0);
         EXPECT_EQ (info.st_mode & S_IFMT, kind.typeAside) << "moved as it is, not what it leads to";
         EXPECT_NE (::lstat (settings.getFullPathName().toRawUTF8(), &info), 0) << "nothing left at the path";

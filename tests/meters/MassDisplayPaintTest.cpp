@@ -236,9 +236,8 @@ TEST_F (MassDisplayPaintTest, TinySizesKeepToTheirAreaAndShowNothingOfACollapsed
         bool innerAtCentre;
     };
     const TinyCase cases[] = {
-        { 1, 1, false, false },    { 14, 14, false, false }, { 30, 90, false, true },
-        { 100, 60, false, true },  { 200, 20, false, true }, { 108, 85, false, true },
-        { 300, 200, true, false },
+        { 1, 1, false, false },   { 14, 14, false, false }, { 30, 90, false, true },   { 100, 60, false, true },
+        { 200, 20, false, true }, { 108, 85, false, true }, { 300, 200, true, false },
     };
     constexpr int margin = 80;
 

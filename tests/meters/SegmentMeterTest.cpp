@@ -235,8 +235,8 @@ TEST_F (SegmentMeterTest, TinyBoundsKeepToTheirAreaAndShowNoCollapsedSegments)
         juce::Point<int> body; // a pixel of bare body, or (-1, -1)
     };
     const TinyCase cases[] = {
-        { 1, 1, false, { -1, -1 } },    { 3, 40, false, { -1, -1 } },  { 10, 5, false, { -1, -1 } },
-        { 40, 30, false, { 3, 15 } },   { 106, 46, false, { 10, 23 } }, { 106, 47, true, { 10, 23 } },
+        { 1, 1, false, { -1, -1 } },  { 3, 40, false, { -1, -1 } },   { 10, 5, false, { -1, -1 } },
+        { 40, 30, false, { 3, 15 } }, { 106, 46, false, { 10, 23 } }, { 106, 47, true, { 10, 23 } },
         { 30, 120, true, { 3, 60 } },
     };
     constexpr int margin = 40;

@@ -23,7 +23,9 @@ void writeFile (const juce::File& file, const juce::String& text = "<Vexolund/>"
 
 timespec modificationTime (const juce::File& folder)
 {
-    struct stat info {};
+    struct stat info
+    {
+    };
     EXPECT_EQ (::stat (folder.getFullPathName().toRawUTF8(), &info), 0);
     return info.st_mtim;
 }
@@ -60,7 +62,9 @@ void referenceWalk (const std::string& folder, const std::string& prefix, juce::
     }
     for (const auto& entry : entries)
     {
-        struct stat info {};
+        struct stat info
+        {
+        };
         const auto path = folder + "/" + entry;
         if (::lstat (path.c_str(), &info) != 0)
             continue;
@@ -98,7 +102,9 @@ TEST_F (PresetFolderTest, ManyFilesWithCaseTwinsListAsTheSimpleWalkDoes)
     // twin stays.
     const char* const stems[] = { "Bass", "bass", "BASS", "Ärger", "ärger", "Straße", "STRASSE", "ß" };
     for (int i = 0; i < 1500; ++i)
-        writeFile (folder().getChildFile ("pack" + juce::String (i % 7)).getChildFile (stems[i % 8] + juce::String (i / 8) + ".xml"));
+        writeFile (folder()
+                       .getChildFile ("pack" + juce::String (i % 7))
+                       .getChildFile (stems[i % 8] + juce::String (i / 8) + ".xml"));
     for (int i = 0; i < 300; ++i)
         writeFile (folder().getChildFile (juce::String (stems[i % 8]) + juce::String (i % 50) + ".xml"));
     writeFile (folder().getChildFile ("FACTORY/02 bass glue.xml"));
@@ -176,7 +182,8 @@ TEST_F (PresetFolderTest, ChangeThatKeepsTheFolderTimeStillShows)
 TEST_F (PresetFolderTest, SettledFolderIsNotReadAgainUntilItChanges)
 {
     for (int i = 0; i < 50; ++i)
-        writeFile (folder().getChildFile ("pack" + juce::String (i % 5)).getChildFile ("P" + juce::String (i) + ".xml"));
+        writeFile (
+            folder().getChildFile ("pack" + juce::String (i % 5)).getChildFile ("P" + juce::String (i) + ".xml"));
     settle (folder());
 
     vexolund::PresetFolderList list (juce::StringArray { "Factory/01 Deep Foundation" },
@@ -270,8 +277,12 @@ TEST (BoundedRead, ReadsOnlyRegularFilesAndNeverWaits)
         bool read;
     };
     const Case cases[] = {
-        { fifo, false },          { link, false },         { juce::File ("/dev/zero"), false },
-        { home.getFolder(), false }, { regular, true },    { linkToRegular, true },
+        { fifo, false },
+        { link, false },
+        { juce::File ("/dev/zero"), false },
+        { home.getFolder(), false },
+        { regular, true },
+        { linkToRegular, true },
         { home.getFolder().getChildFile ("missing"), false },
     };
     for (const auto& c : cases)

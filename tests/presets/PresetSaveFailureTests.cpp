@@ -11,8 +11,8 @@
 #include <functional>
 #include <linux/capability.h>
 #include <sys/resource.h>
-#include <sys/syscall.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <thread>
 #include <unistd.h>
 
@@ -65,8 +65,8 @@ public:
     std::map<juce::String, juce::String> snapshot() const
     {
         std::map<juce::String, juce::String> entries;
-        for (const auto& f : folder().findChildFiles (
-                 juce::File::findFilesAndDirectories, true, "*", juce::File::FollowSymlinks::no))
+        for (const auto& f :
+             folder().findChildFiles (juce::File::findFilesAndDirectories, true, "*", juce::File::FollowSymlinks::no))
             entries[f.getRelativePathFrom (folder())] = f.isDirectory() ? "<folder>" : f.loadFileAsString();
         return entries;
     }

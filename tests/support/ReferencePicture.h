@@ -106,10 +106,9 @@ inline ::testing::AssertionResult
     if (reference.getBounds() != rendered.getBounds())
     {
         detail::writePng (rendered, actualFile);
-        return ::testing::AssertionFailure()
-               << "rendered " << rendered.getWidth() << " x " << rendered.getHeight() << ", reference "
-               << reference.getWidth() << " x " << reference.getHeight() << "; the rendering is in "
-               << actualFile.getFullPathName();
+        return ::testing::AssertionFailure() << "rendered " << rendered.getWidth() << " x " << rendered.getHeight()
+                                             << ", reference " << reference.getWidth() << " x " << reference.getHeight()
+                                             << "; the rendering is in " << actualFile.getFullPathName();
     }
 
     juce::Image difference (juce::Image::RGB, rendered.getWidth(), rendered.getHeight(), true);
@@ -142,17 +141,16 @@ inline ::testing::AssertionResult
 
     const double share = (double) differing / ((double) rendered.getWidth() * rendered.getHeight());
     if (share <= tolerance.maxDifferingShare)
-        return ::testing::AssertionSuccess() << differing << " pixels beyond the tolerance, largest difference "
-                                             << largest;
+        return ::testing::AssertionSuccess()
+               << differing << " pixels beyond the tolerance, largest difference " << largest;
 
     detail::writePng (rendered, actualFile);
     detail::writePng (difference, differenceFile);
     return ::testing::AssertionFailure()
            << differing << " pixels (" << share * 100.0 << " %, allowed " << tolerance.maxDifferingShare * 100.0
-           << " %) differ from " << referenceFile.getFullPathName() << " by more than "
-           << tolerance.channelTolerance << " in a channel (largest " << largest << "), within "
-           << differingArea.toString() << ". Rendering: " << actualFile.getFullPathName()
-           << ", difference: " << differenceFile.getFullPathName()
+           << " %) differ from " << referenceFile.getFullPathName() << " by more than " << tolerance.channelTolerance
+           << " in a channel (largest " << largest << "), within " << differingArea.toString()
+           << ". Rendering: " << actualFile.getFullPathName() << ", difference: " << differenceFile.getFullPathName()
            << ". If the change is intended, run with VEXOLUND_UPDATE_REFERENCE_PICTURES=1 to replace the reference.";
 }
 } // namespace vexotest
