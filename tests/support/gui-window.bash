@@ -136,7 +136,8 @@ notice_gone() { [ "$(notice_text_count)" -lt 10 ]; }
 
 # save_fails_visibly <what> <screenshot name>: turns DRIVE on, so that the
 # preset text gains the marker, and presses SAVE, which must fail: the
-# notice shows and the marker stays. Sets UNMARKED, the text's count before.
+# notice shows and the marker stays. Sets UNMARKED and MARKED, the text's
+# counts before and after DRIVE.
 save_fails_visibly() {
     preset_text_drawn() { [ "$(preset_text_count)" -gt 500 ]; }
     check_shown "the preset text is drawn" preset_text_drawn
@@ -146,13 +147,12 @@ save_fails_visibly() {
     click 1078 536
     marked() { drive_on && [ "$(preset_text_count)" -ne "$UNMARKED" ]; }
     check_shown "DRIVE on, and the preset text is marked as modified" marked
-    local marked_count
-    marked_count="$(preset_text_count)"
+    MARKED="$(preset_text_count)"
 
     click 983 45
     check_shown "$1 shows a notice under the preset window" notice_shown
     keep "$2"
-    check "the marker stays after $1" [ "$(preset_text_count)" -eq "$marked_count" ]
+    check "the marker stays after $1" [ "$(preset_text_count)" -eq "$MARKED" ]
 }
 
 app_gone() { ! kill -0 "$APP_PID" 2>/dev/null; }
