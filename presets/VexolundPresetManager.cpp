@@ -5,7 +5,6 @@
 #include "documents/VexolundSavedSize.h"
 #include "documents/VexolundUtf8.h"
 #include "documents/VexolundXmlGate.h"
-#include "presets/VexolundPresetFolder.h"
 #include "processor/VexolundParameters.h"
 
 #include <cerrno>
@@ -13,13 +12,10 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <dirent.h>
 #include <fcntl.h>
 #include <optional>
-#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <vector>
 
 namespace
 {
@@ -202,10 +198,7 @@ juce::Result writeReplacing (const juce::XmlElement& xml, const juce::File& targ
 
     return juce::Result::fail ("no free name for a temporary file");
 }
-} // namespace
 
-namespace
-{
 juce::StringArray factoryNames()
 {
     juce::StringArray names;
