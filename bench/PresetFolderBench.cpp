@@ -3,8 +3,8 @@
 // at every timer tick, and the preset bar's clicks. Folder sizes: 1,000 files
 // in one folder; 10,000 in one folder plus 2,000 in 100 subfolders; 100,000
 // in one folder plus 20,000 in 100 subfolders. Each folder is made once per
-// run, below a temporary HOME, and settled (its folders' times an hour old),
-// as a folder that nobody touches while the app runs.
+// run, below a temporary HOME, and left alone until its folders' times have
+// settled, as a folder that nobody touches while the app runs.
 
 #include "editor/VexolundAudioProcessorEditor.h"
 #include "processor/VexolundAudioProcessor.h"
@@ -12,22 +12,15 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <fcntl.h>
 #include <map>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace
 {
-void settleFolder (const juce::File& folder)
-{
-    timespec old {};
-    ::clock_gettime (CLOCK_REALTIME, &old);
-    old.tv_sec -= 3600;
-    const timespec times[2] = { old, old };
-    ::utimensat (AT_FDCWD, folder.getFullPathName().toRawUTF8(), times, 0);
-}
-
 void writeSmallFile (const juce::File& file)
 {
     const int fd = ::open (file.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
@@ -57,10 +50,11 @@ struct PresetFolderFixture
                 subfolder.createDirectory();
                 for (int i = 0; i < files / 500; ++i)
                     writeSmallFile (subfolder.getChildFile ("Sound " + juce::String (i) + ".xml"));
-                settleFolder (subfolder);
             }
         }
-        settleFolder (folder);
+        // A folder changed within the list's settling time is read again at
+        // every look; nobody can date its last change back.
+        std::this_thread::sleep_for (std::chrono::duration<double> (vexolund::PresetFolderList::settleSeconds + 0.5));
 
         editor = std::make_unique<VexolundAudioProcessorEditor> (processor);
         presets().loadPreset ("Pack Preset " + juce::String (files / 2));

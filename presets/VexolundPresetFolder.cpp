@@ -23,20 +23,13 @@ namespace
 
     bool sameTime (const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
 
-    timespec wallClockNow()
+    // Whether a folder time lies closer than the given seconds to the
+    // reference time, before it or after it.
+    bool isNear (const timespec& time, const timespec& reference, double seconds)
     {
-        timespec now {};
-        ::clock_gettime (CLOCK_REALTIME, &now);
-        return now;
-    }
-
-    // Whether a modification time lies less than the given seconds before
-    // the reference time (or after it).
-    bool isRecent (const timespec& time, const timespec& reference, double seconds)
-    {
-        const double before =
+        const double apart =
             (double) (reference.tv_sec - time.tv_sec) + 1.0e-9 * (double) (reference.tv_nsec - time.tv_nsec);
-        return before < seconds;
+        return apart < seconds && apart > -seconds;
     }
 
     bool endsWithXml (const char* name, std::size_t length)
@@ -76,6 +69,21 @@ juce::File userConfigurationFolder()
     return juce::File (home + "/.config");
 }
 
+double PresetFolderClock::millisecondsNow() const { return juce::Time::getMillisecondCounterHiRes(); }
+
+timespec PresetFolderClock::wallTimeNow() const
+{
+    timespec now {};
+    ::clock_gettime (CLOCK_REALTIME, &now);
+    return now;
+}
+
+const PresetFolderClock& PresetFolderClock::system()
+{
+    static const PresetFolderClock clock;
+    return clock;
+}
+
 size_t PresetFolderList::FoldedHash::operator() (const juce::String& s) const noexcept
 {
     // FNV-1a over the upper-cased characters.
@@ -88,8 +96,10 @@ size_t PresetFolderList::FoldedHash::operator() (const juce::String& s) const no
     return (size_t) hash;
 }
 
-PresetFolderList::PresetFolderList (juce::StringArray leadingNames, bool (*acceptsName) (const juce::String&))
-    : leading (std::move (leadingNames)), accepts (acceptsName)
+PresetFolderList::PresetFolderList (juce::StringArray leadingNames,
+                                    bool (*acceptsName) (const juce::String&),
+                                    const PresetFolderClock& clockToUse)
+    : leading (std::move (leadingNames)), accepts (acceptsName), clock (clockToUse)
 {
 }
 
@@ -102,7 +112,7 @@ int PresetFolderList::indexOf (const juce::String& name) const
 const juce::StringArray& PresetFolderList::update (const juce::File& folder)
 {
     const std::string path = folder.getFullPathName().toRawUTF8();
-    const double now = juce::Time::getMillisecondCounterHiRes();
+    const double now = clock.millisecondsNow();
 
     if (changed || path != scannedFolder)
         scan (path);
@@ -114,7 +124,7 @@ const juce::StringArray& PresetFolderList::update (const juce::File& folder)
     // A large tree whose reading costs noticeable time is looked at again
     // only after a pause many times that long. A small one is looked at at
     // every call, so what changes in it always shows at once.
-    const double cost = juce::Time::getMillisecondCounterHiRes() - now;
+    const double cost = clock.millisecondsNow() - now;
     const bool large = filesSeen >= largeTreeFiles || stamps.size() >= largeTreeFolders;
     nextCheckMs = large && cost > cheapCheckMs ? now + (1.0 + checkPauseFactor) * cost : 0.0;
     return names;
@@ -134,7 +144,8 @@ bool PresetFolderList::treeChanged() const
         if (present != stamp.present)
             return true;
         if (present
-            && (info.st_dev != stamp.device || info.st_ino != stamp.inode || ! sameTime (info.st_mtim, stamp.modified)))
+            && (info.st_dev != stamp.device || info.st_ino != stamp.inode || ! sameTime (info.st_mtim, stamp.modified)
+                || ! sameTime (info.st_ctim, stamp.statusChanged)))
             return true;
     }
     return false;
@@ -146,7 +157,7 @@ void PresetFolderList::scan (const std::string& folder)
     changed = false;
     racy = false;
     scannedFolder = folder;
-    scanStart = wallClockNow();
+    scanStart = clock.wallTimeNow();
 
     stamps.clear();
     filesSeen = 0;
@@ -158,10 +169,26 @@ void PresetFolderList::scan (const std::string& folder)
     const int fd = openFolder (folder.c_str(), true);
     if (fd < 0)
     {
-        stamps.push_back ({ folder, false, 0, 0, {} });
+        // Missing, or there but not to be opened: either way, what it is now
+        // is recorded, so that it is read again once it changes.
+        struct stat info;
+        addStamp (folder, ::stat (folder.c_str(), &info) == 0 ? &info : nullptr);
         return;
     }
     scanFolder (fd, folder, {});
+}
+
+void PresetFolderList::addStamp (const std::string& path, const struct stat* info)
+{
+    if (info == nullptr || ! S_ISDIR (info->st_mode))
+    {
+        stamps.push_back ({ path, false, 0, 0, {}, {} });
+        return;
+    }
+
+    stamps.push_back ({ path, true, info->st_dev, info->st_ino, info->st_mtim, info->st_ctim });
+    if (isNear (info->st_mtim, scanStart, settleSeconds) || isNear (info->st_ctim, scanStart, settleSeconds))
+        racy = true;
 }
 
 // Reads the whole folder and closes it before descending, so a deep tree
@@ -177,9 +204,7 @@ void PresetFolderList::scanFolder (int fd, const std::string& path, const std::s
         ::close (fd);
         return;
     }
-    stamps.push_back ({ path, true, info.st_dev, info.st_ino, info.st_mtim });
-    if (isRecent (info.st_mtim, scanStart, settleSeconds))
-        racy = true;
+    addStamp (path, &info);
 
     DIR* dir = ::fdopendir (fd);
     if (dir == nullptr)
@@ -230,7 +255,16 @@ void PresetFolderList::scanFolder (int fd, const std::string& path, const std::s
         const auto subfolder = path + "/" + entry.name;
         const int subfolderFd = openFolder (subfolder.c_str(), false);
         if (subfolderFd >= 0)
+        {
             scanFolder (subfolderFd, subfolder, prefix + entry.name + "/");
+        }
+        else
+        {
+            // Not to be opened now (no permission): listed once that changes.
+            struct stat subfolderInfo;
+            if (::lstat (subfolder.c_str(), &subfolderInfo) == 0)
+                addStamp (subfolder, &subfolderInfo);
+        }
     }
 }
 

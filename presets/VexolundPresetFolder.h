@@ -11,6 +11,7 @@
 
 #include <ctime>
 #include <string>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <unordered_map>
 #include <vector>
@@ -27,12 +28,32 @@ namespace vexolund
 // regular file of at most 64 KiB that is well-formed UTF-8.
 juce::File userConfigurationFolder();
 
+// The clocks that the list's timing rules read. The program uses the
+// system's; a test gives its own, so the rules are checked without waiting.
+class PresetFolderClock
+{
+public:
+    virtual ~PresetFolderClock() = default;
+
+    // Milliseconds on a clock that never jumps: what a look at the folder
+    // cost, and when the next one is due.
+    virtual double millisecondsNow() const;
+
+    // The time of day, which file systems stamp folders with.
+    virtual timespec wallTimeNow() const;
+
+    static const PresetFolderClock& system();
+};
+
 class PresetFolderList
 {
 public:
     // The list always starts with leadingNames (the factory presets); a
-    // file's name is listed only when acceptsName takes it.
-    PresetFolderList (juce::StringArray leadingNames, bool (*acceptsName) (const juce::String&));
+    // file's name is listed only when acceptsName takes it. The clock must
+    // outlive the list.
+    PresetFolderList (juce::StringArray leadingNames,
+                      bool (*acceptsName) (const juce::String&),
+                      const PresetFolderClock& clock = PresetFolderClock::system());
 
     // The list for the folder, brought up to date first when the folder
     // tree changed since it was read: the leading names, then every regular
@@ -54,11 +75,15 @@ public:
     // How often the folder tree has been read; for tests and benchmarks.
     int scanCount() const { return scans; }
 
-    // How old a folder's modification time must be for it to tell every
-    // change: file systems keep times in steps (the kernel's clock tick,
-    // one or two seconds on some), so a folder changed again within the
-    // step keeps its time. A folder that changed this recently at a scan
-    // is scanned again at the next check.
+    // How old a folder's times must be for them to tell every change: file
+    // systems keep times in steps (the kernel's clock tick, one or two
+    // seconds on some), so a folder changed again within the step keeps its
+    // times. A folder whose modification or status-change time lies closer
+    // than this to a scan, before it or after it, is scanned again at the
+    // next check. A time further in the future (clock skew, an unpacked
+    // archive) is no reason to read the tree again and again: the
+    // status-change time, which nobody can set, still tells when the folder
+    // last changed.
     static constexpr double settleSeconds = 2.0;
 
     // In a tree of at least largeTreeFiles preset files or largeTreeFolders
@@ -72,6 +97,10 @@ public:
     static constexpr double checkPauseFactor = 20.0;
 
 private:
+    // What a folder looked like when it was read. Its status-change time
+    // tells what its modification time does not: its permissions changed,
+    // so a folder that could not be opened (and has nothing listed) can be
+    // opened now, or the other way round.
     struct FolderStamp
     {
         std::string path;
@@ -79,6 +108,7 @@ private:
         dev_t device = 0;
         ino_t inode = 0;
         timespec modified {};
+        timespec statusChanged {};
     };
 
     // Case-blind hashing and equality, exactly as juce::String::equalsIgnoreCase
@@ -95,10 +125,12 @@ private:
     bool treeChanged() const;
     void scan (const std::string& folder);
     void scanFolder (int fd, const std::string& path, const std::string& prefix);
+    void addStamp (const std::string& path, const struct stat* info);
     void addFile (const std::string& relativePath);
 
     const juce::StringArray leading;
     bool (*const accepts) (const juce::String&);
+    const PresetFolderClock& clock;
 
     std::string scannedFolder;
     bool changed = true;

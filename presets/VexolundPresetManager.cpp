@@ -75,16 +75,56 @@ void readParameterValue (juce::ValueTree child, const juce::NormalisableRange<fl
 
 bool isDecimalDigit (juce::juce_wchar c) { return c >= '0' && c <= '9'; }
 
-// A preset's name is its file's path below the preset folder: such a path
-// never starts at the root or the home folder and never climbs with "..".
-bool nameLeavesFolderByItsSpelling (const juce::String& name)
+// Why SAVE refuses a name by its spelling alone, or nothing. A name that
+// starts at the root or climbs with ".." is never a path below the preset
+// folder, so no listed preset has one; a leading "~" is an ordinary
+// character of a file's name here, as names are joined by hand.
+juce::String spellingRefusal (const juce::String& name)
 {
-    if (name.startsWithChar ('/') || name.startsWithChar ('~'))
-        return true;
+    if (name.isEmpty())
+        return "the preset has no name";
+    if (name.startsWithChar ('/'))
+        return "the name begins with \"/\"";
 
     juce::StringArray parts;
     parts.addTokens (name, "/", {});
-    return parts.contains ("..");
+    if (parts.contains (".."))
+        return "the name has a \"..\" part";
+    return {};
+}
+
+juce::Result systemFailure (int error) { return juce::Result::fail (std::strerror (error)); }
+
+// Makes the folder and every missing level above it, as "mkdir -p" does, and
+// tells the first step that failed in the system's words: the later open
+// of a file in a folder that could not be made would only say that the
+// folder is missing.
+juce::Result createFolders (std::string path)
+{
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+
+    struct stat info;
+    if (::stat (path.c_str(), &info) == 0)
+        return S_ISDIR (info.st_mode) ? juce::Result::ok() : systemFailure (ENOTDIR);
+    if (errno != ENOENT)
+        return systemFailure (errno);
+
+    const auto slash = path.find_last_of ('/');
+    if (slash != std::string::npos && slash > 0)
+    {
+        const auto parent = createFolders (path.substr (0, slash));
+        if (parent.failed())
+            return parent;
+    }
+
+    if (::mkdir (path.c_str(), 0777) == 0)
+        return juce::Result::ok();
+    const int error = errno;
+    // Made by someone else in the meantime.
+    if (error == EEXIST && ::stat (path.c_str(), &info) == 0)
+        return S_ISDIR (info.st_mode) ? juce::Result::ok() : systemFailure (ENOTDIR);
+    return systemFailure (error);
 }
 
 // Where a path really leads: symbolic links and ".." resolved by the system
@@ -131,6 +171,18 @@ juce::File resolveThroughLinks (const juce::File& file)
     return result;
 }
 
+// The mode and group that a replacement takes from the file it replaces, so
+// that saving never opens a private preset to other users. The group is
+// kept where the user may set it; where not, the group's rights shrink to
+// what every other user has, as the file's new group is another one.
+int keepPermissionsOf (int fd, const struct stat& earlier)
+{
+    auto mode = earlier.st_mode & 0777;
+    if (::fchown (fd, (uid_t) -1, earlier.st_gid) != 0)
+        mode &= ~(mode_t) 070 | ((mode & 07) << 3);
+    return ::fchmod (fd, mode) == 0 ? 0 : errno;
+}
+
 // Writes the document into a new file beside the target and renames it over
 // the target, so that an earlier file survives a failed write. The
 // framework's own temporary file would add 13 bytes to the name, and a preset
@@ -138,8 +190,10 @@ juce::File resolveThroughLinks (const juce::File& file)
 // has the target's length, with "~" and three hex digits in place of ".xml".
 // Created exclusively, so it never overwrites or follows anything; the
 // rename replaces the target's directory entry, never what a link there
-// points to. On failure the temporary file is gone and the result holds the
-// system's reason.
+// points to. A replacement keeps the earlier file's permissions (set before
+// a byte is written); a new file gets the usual 0666 less the umask. On
+// failure the temporary file is gone and the result holds the system's
+// reason.
 juce::Result writeReplacing (const juce::XmlElement& xml, const juce::File& target)
 {
     juce::MemoryOutputStream text;
@@ -147,7 +201,9 @@ juce::Result writeReplacing (const juce::XmlElement& xml, const juce::File& targ
 
     const auto folder = target.getParentDirectory().getFullPathName();
     const auto stem = target.getFileName().dropLastCharacters (4);
-    const auto reason = [] (int error) { return juce::Result::fail (std::strerror (error)); };
+
+    struct stat earlier;
+    const bool replaces = ::stat (target.getFullPathName().toRawUTF8(), &earlier) == 0 && S_ISREG (earlier.st_mode);
 
     for (int attempt = 0; attempt < 16; ++attempt)
     {
@@ -157,18 +213,18 @@ juce::Result writeReplacing (const juce::XmlElement& xml, const juce::File& targ
         const auto temporary = folder + "/" + stem + "~" + suffix.paddedLeft ('0', 3);
         const auto* path = temporary.toRawUTF8();
 
-        const int fd = ::open (path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        const int fd = ::open (path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, replaces ? 0600 : 0666);
         if (fd < 0)
         {
             if (errno == EEXIST)
                 continue;
-            return reason (errno);
+            return systemFailure (errno);
         }
 
-        int error = 0;
+        int error = replaces ? keepPermissionsOf (fd, earlier) : 0;
         const auto* bytes = static_cast<const char*> (text.getData());
         auto remaining = text.getDataSize();
-        while (remaining > 0)
+        while (error == 0 && remaining > 0)
         {
             const auto written = ::write (fd, bytes, remaining);
             if (written < 0 && errno == EINTR)
@@ -193,7 +249,7 @@ juce::Result writeReplacing (const juce::XmlElement& xml, const juce::File& targ
             return juce::Result::ok();
 
         ::unlink (path);
-        return reason (error);
+        return systemFailure (error);
     }
 
     return juce::Result::fail ("no free name for a temporary file");
@@ -418,17 +474,16 @@ juce::Result VexolundPresetManager::saveCurrentPreset()
 {
     const auto name = currentPresetName.trim();
 
-    if (name.isEmpty())
-        return juce::Result::fail ("the preset has no name");
-    if (nameLeavesFolderByItsSpelling (name))
-        return juce::Result::fail ("the name leads outside the preset folder");
+    if (const auto refusal = spellingRefusal (name); refusal.isNotEmpty())
+        return juce::Result::fail (refusal);
 
     const auto file = presetFileInsideFolder (name);
 
     if (file == juce::File())
         return juce::Result::fail ("the name leads outside the preset folder");
 
-    file.getParentDirectory().createDirectory();
+    if (const auto made = createFolders (file.getParentDirectory().getFullPathName().toStdString()); made.failed())
+        return made;
 
     // A link swapped in while the folders were being created must not
     // redirect the write, so the file is judged once more just before it.

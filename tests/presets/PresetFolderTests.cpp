@@ -3,11 +3,13 @@
 // (also within the file system's timestamp steps), and not read a settled
 // folder again.
 
+#include "FileSystemSettings.h"
 #include "PresetTestFixture.h"
 #include "documents/VexolundBoundedFileRead.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -21,13 +23,13 @@ void writeFile (const juce::File& file, const juce::String& text = "<Vexolund/>"
     ASSERT_TRUE (file.replaceWithText (text, false, false, nullptr)) << file.getFullPathName();
 }
 
-timespec modificationTime (const juce::File& folder)
+timespec statusChangeTime (const juce::File& folder)
 {
     struct stat info
     {
     };
     EXPECT_EQ (::stat (folder.getFullPathName().toRawUTF8(), &info), 0);
-    return info.st_mtim;
+    return info.st_ctim;
 }
 
 void setModificationTime (const juce::File& folder, timespec time)
@@ -36,15 +38,57 @@ void setModificationTime (const juce::File& folder, timespec time)
     ASSERT_EQ (::utimensat (AT_FDCWD, folder.getFullPathName().toRawUTF8(), times, 0), 0);
 }
 
-// Every folder of the tree an hour old, as a folder nobody touched lately.
-void settle (const juce::File& root)
+timespec plusSeconds (timespec time, double seconds)
 {
-    timespec old {};
-    ::clock_gettime (CLOCK_REALTIME, &old);
-    old.tv_sec -= 3600;
-    setModificationTime (root, old);
-    for (const auto& f : root.findChildFiles (juce::File::findDirectories, true, "*", juce::File::FollowSymlinks::no))
-        setModificationTime (f, old);
+    const auto whole = (time_t) std::floor (seconds);
+    time.tv_sec += whole;
+    time.tv_nsec += (long) ((seconds - (double) whole) * 1.0e9);
+    if (time.tv_nsec >= 1000000000L)
+    {
+        time.tv_nsec -= 1000000000L;
+        ++time.tv_sec;
+    }
+    return time;
+}
+
+timespec realTimeNow()
+{
+    timespec now {};
+    ::clock_gettime (CLOCK_REALTIME, &now);
+    return now;
+}
+
+// The list's two clocks, moved by the test alone. Every reading of the
+// steady clock moves it on by msPerReading: what the look that the list
+// times costs. The wall clock starts a minute ahead, so that every folder
+// the test made has settled.
+class TestClock : public vexolund::PresetFolderClock
+{
+public:
+    double millisecondsNow() const override
+    {
+        const double t = ms;
+        ms += msPerReading;
+        return t;
+    }
+    timespec wallTimeNow() const override { return wall; }
+
+    mutable double ms = 1.0e6;
+    double msPerReading = 0.0;
+    timespec wall = plusSeconds (realTimeNow(), 60.0);
+};
+
+void writeFiles (const juce::File& folder, int count)
+{
+    folder.createDirectory();
+    for (int i = 0; i < count; ++i)
+    {
+        const int fd = ::open (folder.getChildFile ("P" + juce::String (i) + ".xml").getFullPathName().toRawUTF8(),
+                               O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC,
+                               0644);
+        ASSERT_GE (fd, 0);
+        ::close (fd);
+    }
 }
 
 // The list the simple way: every regular *.xml file in the order the
@@ -83,6 +127,12 @@ class PresetFolderTest : public vexotest::ProcessorStateTest
 {
 protected:
     juce::File folder() const { return home.presetFolder(); }
+
+    std::unique_ptr<vexolund::PresetFolderList> listWith (const TestClock& clock) const
+    {
+        return std::make_unique<vexolund::PresetFolderList> (
+            juce::StringArray { "Factory/01 Deep Foundation" }, &VexolundPresetManager::isPresetName, clock);
+    }
 
     juce::StringArray referenceList() const
     {
@@ -165,41 +215,170 @@ TEST_F (PresetFolderTest, FilesAddedOrRemovedOutsideShowAtTheNextCall)
     }
 }
 
-TEST_F (PresetFolderTest, ChangeThatKeepsTheFolderTimeStillShows)
-{
-    // File systems keep times in steps: a folder changed twice within one
-    // step keeps its time. Stand in for that by putting the time back.
-    writeFile (folder().getChildFile ("First.xml"));
-    const auto before = modificationTime (folder());
-    EXPECT_EQ (presets.getAvailablePresets(), referenceList());
-
-    writeFile (folder().getChildFile ("Second.xml"));
-    setModificationTime (folder(), before);
-
-    EXPECT_TRUE (presets.getAvailablePresets().contains ("Second"));
-}
-
 TEST_F (PresetFolderTest, SettledFolderIsNotReadAgainUntilItChanges)
 {
     for (int i = 0; i < 50; ++i)
         writeFile (
             folder().getChildFile ("pack" + juce::String (i % 5)).getChildFile ("P" + juce::String (i) + ".xml"));
-    settle (folder());
 
-    vexolund::PresetFolderList list (juce::StringArray { "Factory/01 Deep Foundation" },
-                                     &VexolundPresetManager::isPresetName);
-    const auto first = list.update (folder());
+    const TestClock clock;
+    const auto list = listWith (clock);
+    const auto first = list->update (folder());
     for (int tick = 0; tick < 100; ++tick)
-        EXPECT_EQ (list.update (folder()), first);
-    EXPECT_EQ (list.scanCount(), 1) << "a settled folder is only looked at, not read";
+        EXPECT_EQ (list->update (folder()), first);
+    EXPECT_EQ (list->scanCount(), 1) << "a settled folder is only looked at, not read";
 
     writeFile (folder().getChildFile ("pack3/New.xml"));
-    EXPECT_TRUE (list.update (folder()).contains ("pack3/New"));
-    EXPECT_EQ (list.scanCount(), 2);
+    EXPECT_TRUE (list->update (folder()).contains ("pack3/New"));
+    EXPECT_EQ (list->scanCount(), 2);
 
-    list.markChanged();
-    list.update (folder());
-    EXPECT_EQ (list.scanCount(), 3) << "a change the program made itself is read at once";
+    list->markChanged();
+    list->update (folder());
+    EXPECT_EQ (list->scanCount(), 3) << "a change the program made itself is read at once";
+}
+
+// File systems keep times in steps: a folder changed twice within one step
+// keeps its times, so a folder whose times lie near a look is read again at
+// every look until they have settled. Whatever time a folder was given, the
+// time of its last change (which nobody can set) settles: a folder dated in
+// the future is not read again and again.
+TEST_F (PresetFolderTest, AFolderChangedNearALookIsReadAgainUntilItsTimesSettle)
+{
+    struct Case
+    {
+        const char* what;
+        double modifiedFromNow; // the folder's modification time, from now
+        double lookAfterChange; // the wall clock at the looks, after the folder's last change
+        bool readAgain;
+    };
+    const Case cases[] = {
+        { "changed half a second before the look", 0.0, 0.5, true },
+        { "changed 1.9 s before the look", 0.0, 1.9, true },
+        { "changed 2.1 s before the look", 0.0, 2.1, false },
+        { "changed an hour before the look", 0.0, 3600.0, false },
+        { "changed a second after the look (a clock behind the file system's)", 0.0, -1.0, true },
+        { "dated an hour back a second before the look", -3600.0, 1.0, true },
+        { "dated an hour ahead ten seconds before the look", 3600.0, 10.0, false },
+        { "dated a year ahead ten seconds before the look", 365.0 * 86400.0, 10.0, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        folder().deleteRecursively();
+        const auto pack = folder().getChildFile ("Pack 1");
+        writeFile (pack.getChildFile ("a.xml"));
+        setModificationTime (pack, plusSeconds (realTimeNow(), c.modifiedFromNow));
+
+        TestClock clock;
+        clock.wall = plusSeconds (statusChangeTime (pack), c.lookAfterChange);
+        const auto list = listWith (clock);
+        list->update (folder());
+        list->update (folder());
+        list->update (folder());
+        EXPECT_EQ (list->scanCount(), c.readAgain ? 3 : 1);
+
+        // Once the times have settled, one more read, then none.
+        clock.wall = plusSeconds (statusChangeTime (pack), 2.5);
+        list->update (folder());
+        const auto settled = list->scanCount();
+        for (int tick = 0; tick < 5; ++tick)
+            list->update (folder());
+        EXPECT_EQ (list->scanCount(), settled);
+        EXPECT_TRUE (list->update (folder()).contains ("Pack 1/a"));
+    }
+}
+
+// A large tree whose look costs noticeable time is looked at again only
+// after twenty times that cost; a smaller tree, or a cheap look, at every
+// call.
+TEST_F (PresetFolderTest, ALargeTreeIsLookedAtAgainAfterAPauseOfTwentyTimesTheLooksCost)
+{
+    struct Case
+    {
+        const char* what;
+        int files;
+        int subfolders;
+        double lookMs;
+        bool paused;
+    };
+    const Case cases[] = {
+        { "1,999 files in one folder", 1999, 0, 10.0, false },
+        { "2,000 files in one folder", 2000, 0, 10.0, true },
+        { "199 folders", 0, 198, 10.0, false },
+        { "200 folders", 0, 199, 10.0, true },
+        { "2,000 files in 200 folders, looked at cheaply", 2000, 199, 0.5, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        folder().deleteRecursively();
+        writeFiles (folder(), c.files);
+        for (int i = 0; i < c.subfolders; ++i)
+            ASSERT_TRUE (folder().getChildFile ("Pack " + juce::String (i)).createDirectory());
+
+        TestClock clock;
+        clock.msPerReading = c.lookMs;
+        const auto list = listWith (clock);
+        const double start = clock.ms;
+        list->update (folder());
+
+        writeFile (folder().getChildFile ("New.xml"));
+        clock.ms = start + 15.0 * c.lookMs;
+        EXPECT_EQ (list->update (folder()).contains ("New"), ! c.paused) << "15 times the cost later";
+        clock.ms = start + 25.0 * c.lookMs;
+        EXPECT_TRUE (list->update (folder()).contains ("New")) << "25 times the cost later";
+    }
+}
+
+// An ordinary user's folder whose permissions change: chmod changes a
+// folder's status-change time only, and a folder that could not be opened
+// has nothing listed to compare.
+TEST_F (PresetFolderTest, AFolderWhosePermissionsChangeIsReadAgain)
+{
+    struct Case
+    {
+        const char* what;
+        const char* locked; // below the preset folder
+        const char* name;
+    };
+    const Case cases[] = {
+        { "a subfolder", "Locked", "Locked/l1" },
+        { "a subfolder's subfolder", "Deep/Locked", "Deep/Locked/l1" },
+        { "the preset folder itself", "", "l1" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        ::chmod (folder().getFullPathName().toRawUTF8(), 0755);
+        folder().deleteRecursively();
+        const auto locked = juce::String (c.locked).isEmpty() ? folder() : folder().getChildFile (c.locked);
+        writeFile (locked.getChildFile ("l1.xml"));
+        const std::string path = locked.getFullPathName().toStdString();
+
+        const TestClock clock;
+        const auto list = listWith (clock);
+        const auto listed = [&]
+        {
+            bool contains = false;
+            vexotest::callWithoutRootsFileRights ([&] { contains = list->update (folder()).contains (c.name); });
+            return contains;
+        };
+
+        ASSERT_EQ (::chmod (path.c_str(), 0), 0);
+        EXPECT_FALSE (listed());
+        const auto scans = list->scanCount();
+        EXPECT_FALSE (listed());
+        EXPECT_EQ (list->scanCount(), scans) << "a folder that stays shut is not read at every look";
+
+        ASSERT_EQ (::chmod (path.c_str(), 0755), 0);
+        EXPECT_TRUE (listed()) << "opened";
+        ASSERT_EQ (::chmod (path.c_str(), 0), 0);
+        EXPECT_FALSE (listed()) << "shut again";
+        ::chmod (path.c_str(), 0755);
+    }
 }
 
 TEST_F (PresetFolderTest, NamesWithALeadingTildeLoad)
@@ -237,13 +416,12 @@ TEST_F (PresetFolderTest, NamesWithALeadingTildeLoad)
     EXPECT_FLOAT_EQ (value ("sub"), 0.5f);
     EXPECT_EQ (folder().getChildFile ("x").getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
 
-    // A top-level name starting with "~" is still not written.
+    // A top-level one too.
     presets.loadPreset ("~tilde");
     set ("sub", 0.6f);
-    const auto saved = presets.saveCurrentPreset();
-    EXPECT_TRUE (saved.failed());
-    EXPECT_TRUE (presets.isModified());
-    EXPECT_TRUE (tilde.loadFileAsString().contains ("0.25"));
+    EXPECT_TRUE (presets.saveCurrentPreset().wasOk());
+    EXPECT_FALSE (presets.isModified());
+    EXPECT_TRUE (tilde.loadFileAsString().contains ("0.6"));
 }
 
 TEST_F (PresetFolderTest, PresetPathThatIsNoRegularFileLoadsTheFactoryPreset)

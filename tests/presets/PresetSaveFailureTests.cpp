@@ -4,56 +4,19 @@
 
 #include "PresetTestFixture.h"
 
+#include "FileSystemSettings.h"
+
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <cstring>
 #include <functional>
-#include <linux/capability.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
-#include <thread>
-#include <unistd.h>
 
 namespace
 {
-// Runs the call on a thread of its own without the rights that let root
-// write into any folder: file permissions are checked against the calling
-// thread's capabilities alone. For a user who is not root this changes
-// nothing, and the permissions apply anyway.
-template <typename Call>
-void callWithoutRootsFileRights (Call&& call)
-{
-    std::thread worker (
-        [&]
-        {
-            __user_cap_header_struct header { _LINUX_CAPABILITY_VERSION_3, 0 };
-            __user_cap_data_struct data[2] {};
-            if (::syscall (SYS_capget, &header, data) == 0)
-            {
-                data[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH) | (1u << CAP_FOWNER));
-                ::syscall (SYS_capset, &header, data);
-            }
-            call();
-        });
-    worker.join();
-}
-
-// Runs the call with files limited to a few bytes: a write stops midway.
-template <typename Call>
-void callWithFilesLimitedTo (rlim_t bytes, Call&& call)
-{
-    rlimit before {};
-    ASSERT_EQ (::getrlimit (RLIMIT_FSIZE, &before), 0);
-    const auto previousHandler = std::signal (SIGXFSZ, SIG_IGN);
-    rlimit limited = before;
-    limited.rlim_cur = bytes;
-    ASSERT_EQ (::setrlimit (RLIMIT_FSIZE, &limited), 0);
-    call();
-    ::setrlimit (RLIMIT_FSIZE, &before);
-    std::signal (SIGXFSZ, previousHandler);
-}
+using vexotest::callWithFilesLimitedTo;
+using vexotest::callWithoutRootsFileRights;
+using vexotest::OwnMount;
 
 class PresetSaveFailureTest : public vexotest::ProcessorStateTest
 {
@@ -82,15 +45,32 @@ struct FailureCase
 {
     const char* what;
     std::function<void (PresetSaveFailureTest&)> arrange;
-    // Runs the save in whatever setting the case needs.
-    std::function<void (const std::function<void()>&)> run;
+    // Runs the save in whatever setting the case needs; false where this
+    // system cannot make that setting.
+    std::function<bool (PresetSaveFailureTest&, const std::function<void()>&)> run;
     const char* reason; // the system's words
     int error;
+    const char* name = " Live/Fat ";
 };
 
 TEST_F (PresetSaveFailureTest, FailedSaveKeepsNameMarkerAndFilesAndSaysWhy)
 {
-    const auto plainly = [] (const std::function<void()>& save) { save(); };
+    const auto plainly = [] (PresetSaveFailureTest&, const std::function<void()>& save)
+    {
+        save();
+        return true;
+    };
+    const auto withoutRootsRights = [] (PresetSaveFailureTest&, const std::function<void()>& save)
+    {
+        callWithoutRootsFileRights (save);
+        return true;
+    };
+    const auto onOwnMount = [] (OwnMount kind)
+    {
+        return [kind] (PresetSaveFailureTest& t, const std::function<void()>& save)
+        { return vexotest::callWithOwnMount (t.folder().getFullPathName().toStdString(), kind, save); };
+    };
+    const auto emptyFolder = [] (PresetSaveFailureTest& t) { ASSERT_TRUE (t.folder().createDirectory()); };
 
     const FailureCase cases[] = {
         { "a folder where the preset file should be",
@@ -107,58 +87,125 @@ TEST_F (PresetSaveFailureTest, FailedSaveKeepsNameMarkerAndFilesAndSaysWhy)
           plainly,
           "Not a directory",
           ENOTDIR },
+        { "a file where a folder above the subfolder should be",
+          [] (PresetSaveFailureTest& t)
+          {
+              t.folder().createDirectory();
+              ASSERT_TRUE (t.live().replaceWithText ("not a folder"));
+          },
+          plainly,
+          "Not a directory",
+          ENOTDIR,
+          "Live/Deep/Fat" },
         { "a read-only folder",
           [] (PresetSaveFailureTest& t)
           {
               t.writeEarlierFile();
               ASSERT_EQ (::chmod (t.live().getFullPathName().toRawUTF8(), 0555), 0);
           },
-          [] (const std::function<void()>& save) { callWithoutRootsFileRights (save); },
+          withoutRootsRights,
           "Permission denied",
           EACCES },
+        { "a read-only folder where the subfolder must be made",
+          [] (PresetSaveFailureTest& t)
+          {
+              ASSERT_TRUE (t.folder().createDirectory());
+              ASSERT_EQ (::chmod (t.folder().getFullPathName().toRawUTF8(), 0555), 0);
+          },
+          withoutRootsRights,
+          "Permission denied",
+          EACCES },
+        { "a read-only file system where the subfolder must be made",
+          emptyFolder,
+          onOwnMount (OwnMount::readOnly),
+          "Read-only file system",
+          EROFS,
+          "Factory/01 Deep Foundation" },
+        { "a full file system where the subfolder must be made",
+          emptyFolder,
+          onOwnMount (OwnMount::noRoomForMore),
+          "No space left on device",
+          ENOSPC,
+          "Factory/01 Deep Foundation" },
         { "a write that stops midway",
           [] (PresetSaveFailureTest& t) { t.writeEarlierFile(); },
-          [] (const std::function<void()>& save) { callWithFilesLimitedTo (64, save); },
+          [] (PresetSaveFailureTest&, const std::function<void()>& save)
+          {
+              callWithFilesLimitedTo (64, save);
+              return true;
+          },
           "File too large",
           EFBIG },
     };
 
+    juce::StringArray notRunHere;
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
+        ::chmod (folder().getFullPathName().toRawUTF8(), 0755);
         folder().deleteRecursively();
         c.arrange (*this);
 
-        presets.currentPresetName = " Live/Fat ";
+        presets.currentPresetName = c.name;
         set ("sub", 0.9f);
         ASSERT_TRUE (presets.isModified());
         const auto before = snapshot();
 
         juce::Result saved = juce::Result::ok();
-        c.run ([&] { saved = presets.saveCurrentPreset(); });
+        const bool ran = c.run (*this, [&] { saved = presets.saveCurrentPreset(); });
+        ::chmod (folder().getFullPathName().toRawUTF8(), 0755);
         ::chmod (live().getFullPathName().toRawUTF8(), 0755);
+        if (! ran)
+        {
+            notRunHere.add (c.what);
+            continue;
+        }
 
         EXPECT_TRUE (saved.failed());
         EXPECT_EQ (saved.getErrorMessage(), juce::String (c.reason));
         EXPECT_EQ (saved.getErrorMessage(), juce::String (std::strerror (c.error)));
-        EXPECT_EQ (presets.currentPresetName, " Live/Fat ") << "the name is not trimmed";
+        EXPECT_EQ (presets.currentPresetName, c.name) << "the name is not trimmed";
         EXPECT_TRUE (presets.isModified()) << "the marker stays";
         EXPECT_EQ (snapshot(), before) << "no temporary file, the earlier file as it was";
     }
+
+    if (! notRunHere.isEmpty())
+        GTEST_SKIP() << "a mount namespace of the test's own needs root; not run: " << notRunHere.joinIntoString ("; ");
 }
 
-TEST_F (PresetSaveFailureTest, NamesThatAreNotWrittenSaySo)
+TEST_F (PresetSaveFailureTest, NamesThatAreNotWrittenSayTheirTrueReason)
 {
-    for (const auto* name : { "   ", "/etc/x", "~/x", "a/../../x" })
+    // A link inside the preset folder that leads out of it.
+    folder().createDirectory();
+    ASSERT_EQ (::symlink (home.getFolder().getFullPathName().toRawUTF8(),
+                          folder().getChildFile ("Out").getFullPathName().toRawUTF8()),
+               0);
+
+    struct Case
     {
-        presets.currentPresetName = name;
+        const char* name;
+        const char* reason;
+    };
+    const Case cases[] = {
+        { "   ", "the preset has no name" },
+        { "/etc/x", "the name begins with \"/\"" },
+        { "a/../../x", "the name has a \"..\" part" },
+        { "a/../x", "the name has a \"..\" part" },
+        { "Out/x", "the name leads outside the preset folder" },
+    };
+    for (const auto& c : cases)
+    {
+        presets.currentPresetName = c.name;
         set ("sub", 0.9f);
+        const auto before = snapshot();
         const auto saved = presets.saveCurrentPreset();
-        EXPECT_TRUE (saved.failed()) << name;
-        EXPECT_TRUE (saved.getErrorMessage().isNotEmpty()) << name;
-        EXPECT_EQ (presets.currentPresetName, name);
-        EXPECT_TRUE (presets.isModified()) << name;
+        EXPECT_TRUE (saved.failed()) << c.name;
+        EXPECT_EQ (saved.getErrorMessage(), juce::String (c.reason)) << c.name;
+        EXPECT_EQ (presets.currentPresetName, c.name);
+        EXPECT_TRUE (presets.isModified()) << c.name;
+        EXPECT_EQ (snapshot(), before) << c.name;
     }
+    EXPECT_FALSE (home.getFolder().getChildFile ("x.xml").exists());
 }
 
 TEST_F (PresetSaveFailureTest, SaveThatWritesClearsTheMarkerAndTakesTheTrimmedName)

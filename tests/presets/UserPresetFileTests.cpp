@@ -315,10 +315,21 @@ TEST_F (UserPresetTest, NamesLeavingTheFolderAreNotSaved)
                           folder().getChildFile ("Dangling.xml").getFullPathName().toRawUTF8()),
                0);
 
+    // (A leading "~" is no home folder here: such names save in place.)
     const juce::String names[] = {
-        "",         "   ", "\t\n",     "/Evil",       home.getFolder().getChildFile ("Evil").getFullPathName(),
-        "~/Evil",   "~",   "../Evil",  "../../Evil",  "Live/../../Evil",
-        "Live/..",  "..",  " ../Evil", "Linked/Evil", "Linked/Deeper/Evil",
+        "",
+        "   ",
+        "\t\n",
+        "/Evil",
+        home.getFolder().getChildFile ("Evil").getFullPathName(),
+        "../Evil",
+        "../../Evil",
+        "Live/../../Evil",
+        "Live/..",
+        "..",
+        " ../Evil",
+        "Linked/Evil",
+        "Linked/Deeper/Evil",
         "Dangling",
     };
 
