@@ -82,10 +82,11 @@ protected:
     }
 
     // The values as the program writes them: those of JUCE's plug-in holder
-    // and window, and the processor's host state.
-    static void setProgramValues (juce::PropertiesFile& settings)
+    // and window, and the processor's host state. With no device open, the
+    // holder stores the device manager's empty state: an empty "audioSetup".
+    static void setProgramValues (juce::PropertiesFile& settings, bool withDevice = true)
     {
-        settings.setValue ("audioSetup", deviceSetup (2).get());
+        settings.setValue ("audioSetup", withDevice ? deviceSetup (2).get() : nullptr);
         settings.setValue ("shouldMuteInput", false);
         VexolundAudioProcessor processor;
         juce::MemoryBlock state;
@@ -107,28 +108,41 @@ protected:
 //==============================================================================
 TEST_F (SettingsFileTest, WhatTheProgramWritesReadsBackAndStays)
 {
+    for (const bool withDevice : { true, false })
     {
+        SCOPED_TRACE (withDevice ? "with a device" : "with default settings (no device)");
+        settingsFile().deleteFile();
+        {
+            auto settings = openAccepted();
+            EXPECT_EQ (settings->getAllProperties().size(), 0);
+            EXPECT_EQ (settings->getFile().getFullPathName(), settingsFile().getFullPathName());
+            setProgramValues (*settings, withDevice);
+            EXPECT_EQ (settings->getAllProperties().size(), 6) << "a value the program writes was dropped";
+            ASSERT_TRUE (settings->save());
+        }
+
+        const auto written = bytesOf (settingsFile());
         auto settings = openAccepted();
-        EXPECT_EQ (settings->getAllProperties().size(), 0);
-        EXPECT_EQ (settings->getFile().getFullPathName(), settingsFile().getFullPathName());
-        setProgramValues (*settings);
-        EXPECT_EQ (settings->getAllProperties().size(), 6) << "a value the program writes was dropped";
+        juce::PropertiesFile expected (juce::File(), settingsFileOptions());
+        setProgramValues (expected, withDevice);
+        expectSameValues (*settings, expected);
+
+        auto setup = settings->getXmlValue ("audioSetup");
+        if (withDevice)
+        {
+            ASSERT_NE (setup, nullptr);
+            EXPECT_TRUE (setup->isEquivalentTo (deviceSetup (2).get(), false));
+        }
+        else
+        {
+            EXPECT_EQ (setup, nullptr);
+            EXPECT_TRUE (settings->containsKey ("audioSetup"));
+        }
+
         ASSERT_TRUE (settings->save());
+        EXPECT_EQ (bytesOf (settingsFile()), written);
+        EXPECT_FALSE (asideFile (1).exists());
     }
-
-    const auto written = bytesOf (settingsFile());
-    auto settings = openAccepted();
-    juce::PropertiesFile expected (juce::File(), settingsFileOptions());
-    setProgramValues (expected);
-    expectSameValues (*settings, expected);
-
-    auto setup = settings->getXmlValue ("audioSetup");
-    ASSERT_NE (setup, nullptr);
-    EXPECT_TRUE (setup->isEquivalentTo (deviceSetup (2).get(), false));
-
-    ASSERT_TRUE (settings->save());
-    EXPECT_EQ (bytesOf (settingsFile()), written);
-    EXPECT_FALSE (asideFile (1).exists());
 }
 
 // The limits fit the largest values the program writes, all at once: a host

@@ -268,6 +268,8 @@ TEST_F (PresetFolderTest, AFolderChangedNearALookIsReadAgainUntilItsTimesSettle)
         folder().deleteRecursively();
         const auto pack = folder().getChildFile ("Pack 1");
         writeFile (pack.getChildFile ("a.xml"));
+        // The preset folder changed too, when the pack was made in it.
+        setModificationTime (folder(), plusSeconds (realTimeNow(), c.modifiedFromNow));
         setModificationTime (pack, plusSeconds (realTimeNow(), c.modifiedFromNow));
 
         TestClock clock;

@@ -49,9 +49,13 @@ protected:
     juce::Result saveModified (const juce::String& name)
     {
         presets.currentPresetName = name;
-        set ("sub", value ("sub") == 0.9f ? 0.8f : 0.9f);
+        depth = depth > 0.8f ? 0.1f : depth + 0.05f;
+        set ("sub", depth);
+        EXPECT_TRUE (presets.isModified());
         return presets.saveCurrentPreset();
     }
+
+    float depth = 0.1f;
 };
 
 TEST_F (PresetSaveReplaceTest, AReplacementKeepsTheEarlierFilesPermissionsWhateverTheUmask)

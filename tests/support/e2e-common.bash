@@ -135,6 +135,9 @@ e2e_stop_xvfb() {
 # e2e_start_app headless|window: starts the app and returns once it handles
 # SIGINT itself (until then SIGINT kills it, however far its start-up has got
 # on a loaded machine); fails the run when it does not get there.
+# The handler only counts once the process runs the app: between fork and
+# exec it is still this shell, whose own SIGINT handler it shows, and a
+# SIGINT then either ends it or is ignored by the app it turns into.
 e2e_start_app() {
     if [ "$1" = window ]; then
         DISPLAY="$E2E_DISPLAY" "$E2E_APP" >"$E2E_RUN/app.log" 2>&1 &
@@ -144,7 +147,11 @@ e2e_start_app() {
     E2E_APP_PID=$!
     local deadline=$((SECONDS + 60)) caught
     while :; do
-        caught="$(sed -n 's/^SigCgt:[[:space:]]*//p' "/proc/$E2E_APP_PID/status" 2>/dev/null || true)"
+        caught=""
+        # exec never goes back, so what status says after this is the app's.
+        if [ "/proc/$E2E_APP_PID/exe" -ef "$E2E_APP" ]; then
+            caught="$(sed -n 's/^SigCgt:[[:space:]]*//p' "/proc/$E2E_APP_PID/status" 2>/dev/null || true)"
+        fi
         [ -n "$caught" ] && (((0x$caught >> 1) & 1)) && return 0
         if ! kill -0 "$E2E_APP_PID" 2>/dev/null || [ $SECONDS -ge $deadline ]; then
             echo "the app did not start (it does not handle SIGINT after 60 s); app log:"
