@@ -71,6 +71,11 @@ TEST_F (PresetSaveFailureTest, FailedSaveKeepsNameMarkerAndFilesAndSaysWhy)
         { return vexotest::callWithOwnMount (t.folder().getFullPathName().toStdString(), kind, save); };
     };
     const auto emptyFolder = [] (PresetSaveFailureTest& t) { ASSERT_TRUE (t.folder().createDirectory()); };
+    const auto fileAtLive = [] (PresetSaveFailureTest& t)
+    {
+        t.folder().createDirectory();
+        ASSERT_TRUE (t.live().replaceWithText ("not a folder"));
+    };
 
     const FailureCase cases[] = {
         { "a folder where the preset file should be",
@@ -78,21 +83,9 @@ TEST_F (PresetSaveFailureTest, FailedSaveKeepsNameMarkerAndFilesAndSaysWhy)
           plainly,
           "Is a directory",
           EISDIR },
-        { "a file where the subfolder should be",
-          [] (PresetSaveFailureTest& t)
-          {
-              t.folder().createDirectory();
-              ASSERT_TRUE (t.live().replaceWithText ("not a folder"));
-          },
-          plainly,
-          "Not a directory",
-          ENOTDIR },
+        { "a file where the subfolder should be", fileAtLive, plainly, "Not a directory", ENOTDIR },
         { "a file where a folder above the subfolder should be",
-          [] (PresetSaveFailureTest& t)
-          {
-              t.folder().createDirectory();
-              ASSERT_TRUE (t.live().replaceWithText ("not a folder"));
-          },
+          fileAtLive,
           plainly,
           "Not a directory",
           ENOTDIR,
