@@ -98,7 +98,9 @@ juce::Result systemFailure (int error) { return juce::Result::fail (std::strerro
 // Makes the folder and every missing level above it, as "mkdir -p" does, and
 // tells the first step that failed in the system's words: the later open
 // of a file in a folder that could not be made would only say that the
-// folder is missing.
+// folder is missing. (The framework's createDirectory would call a file
+// standing where a folder should be "File exists"; here it is "Not a
+// directory", as the open of a file below it says.)
 juce::Result createFolders (std::string path)
 {
     while (path.size() > 1 && path.back() == '/')
