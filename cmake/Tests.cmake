@@ -119,6 +119,22 @@ if(TARGET VexolundTests_editor)
     set_tests_properties(editor.unit_suite_stays_off_x PROPERTIES LABELS "e2e;editor" TIMEOUT 300 SKIP_RETURN_CODE 77)
 endif()
 
+# The tests that watch file times (the preset list, SAVE, the preset bar)
+# run again with their temporary folders on a ramfs, whose times move in
+# kernel ticks on every kernel, as most file systems' do on kernels before
+# 6.13: a test that counts on finer times fails there, on any machine.
+function(vexolund_add_coarse_file_time_run suite filter)
+    if(TARGET VexolundTests_${suite})
+        add_test(NAME ${suite}.coarse_file_times
+                 COMMAND bash "${PROJECT_SOURCE_DIR}/tests/support/coarse_file_times.sh"
+                         "$<TARGET_FILE:VexolundTests_${suite}>" "${PROJECT_BINARY_DIR}/test-output" "${filter}")
+        set_tests_properties(${suite}.coarse_file_times PROPERTIES LABELS "e2e;${suite}" TIMEOUT 300
+                                                                   SKIP_RETURN_CODE 77)
+    endif()
+endfunction()
+vexolund_add_coarse_file_time_run(presets "*")
+vexolund_add_coarse_file_time_run(editor "PresetBarTest.*:SaveNoticeTest.*")
+
 # Only the engine's wide path is built for AVX2 (cmake/Core.cmake). No other
 # function of the app may hold an AVX instruction, whichever copy of a shared
 # inline function the linker keeps; the script reads the wide object's symbols

@@ -266,8 +266,11 @@ juce::StringArray factoryNames()
 }
 } // namespace
 
-VexolundPresetManager::VexolundPresetManager (juce::AudioProcessorValueTreeState& stateToUse)
-    : apvts (stateToUse), currentPresetName (vexolund::initialPresetName), folderList (factoryNames(), &isPresetName)
+VexolundPresetManager::VexolundPresetManager (juce::AudioProcessorValueTreeState& stateToUse,
+                                              const vexolund::PresetFolderClock& folderClock)
+    : apvts (stateToUse)
+    , currentPresetName (vexolund::initialPresetName)
+    , folderList (factoryNames(), &isPresetName, folderClock)
 {
     defaultState = apvts.copyState();
     captureReference();

@@ -11,7 +11,11 @@
 class VexolundPresetManager
 {
 public:
-    explicit VexolundPresetManager (juce::AudioProcessorValueTreeState& stateToUse);
+    // The clock is what the preset list's timing rules read: the system's,
+    // or a test's own. It must outlive the manager.
+    explicit VexolundPresetManager (
+        juce::AudioProcessorValueTreeState& stateToUse,
+        const vexolund::PresetFolderClock& folderClock = vexolund::PresetFolderClock::system());
 
     void captureReference();
     void loadFactoryPreset (const juce::String& name);

@@ -7,7 +7,7 @@
 
 set -euo pipefail
 source "$(dirname "$0")/../support/skip.bash"
-skip_unless_installed Xvfb xdotool unshare mount
+skip_unless_installed Xvfb xdotool xdpyinfo unshare mount
 
 if [ -z "${VEXOLUND_IN_OWN_NAMESPACES:-}" ]; then
     [ "$(id -u)" -eq 0 ] || skip_test "a display :0 of the test's own needs root"
@@ -33,9 +33,12 @@ read -r -t 60 number <"$ready" || true
 E2E_DISPLAY="" e2e_start_app window
 e2e_wait_for_size "$E2E_RECORDING" $((E2E_RATE * 8)) 30 || e2e_fail "no audio came through with an empty DISPLAY"
 e2e_expect_running "empty DISPLAY" || true
-if windows="$(DISPLAY=:0 xdotool search --name 'Vexolund' 2>/dev/null)"; then
+# xdotool search fails alike when no window matches and when it cannot reach
+# the server: "no window" counts only while the server still answers.
+if windows="$(DISPLAY=:0 xdotool search --name 'Vexolund' 2>"$E2E_RUN/xdotool.log")"; then
     e2e_fail "the app opened a window on :0 ($windows)"
 fi
+DISPLAY=:0 xdpyinfo >/dev/null 2>&1 || e2e_fail "the X server on :0 did not answer, so no window could be looked for"
 e2e_stop_app
 grep -q 'name="audioSetup"' "$(e2e_settings_file)" || e2e_fail "the settings lack audioSetup"
 e2e_finish

@@ -4,12 +4,12 @@
 // folder again.
 
 #include "FileSystemSettings.h"
+#include "FileTimes.h"
 #include "PresetTestFixture.h"
 #include "documents/VexolundBoundedFileRead.h"
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -38,45 +38,9 @@ void setModificationTime (const juce::File& folder, timespec time)
     ASSERT_EQ (::utimensat (AT_FDCWD, folder.getFullPathName().toRawUTF8(), times, 0), 0);
 }
 
-timespec plusSeconds (timespec time, double seconds)
-{
-    const auto whole = (time_t) std::floor (seconds);
-    time.tv_sec += whole;
-    time.tv_nsec += (long) ((seconds - (double) whole) * 1.0e9);
-    if (time.tv_nsec >= 1000000000L)
-    {
-        time.tv_nsec -= 1000000000L;
-        ++time.tv_sec;
-    }
-    return time;
-}
-
-timespec realTimeNow()
-{
-    timespec now {};
-    ::clock_gettime (CLOCK_REALTIME, &now);
-    return now;
-}
-
-// The list's two clocks, moved by the test alone. Every reading of the
-// steady clock moves it on by msPerReading: what the look that the list
-// times costs. The wall clock starts a minute ahead, so that every folder
-// the test made has settled.
-class TestClock : public vexolund::PresetFolderClock
-{
-public:
-    double millisecondsNow() const override
-    {
-        const double t = ms;
-        ms += msPerReading;
-        return t;
-    }
-    timespec wallTimeNow() const override { return wall; }
-
-    mutable double ms = 1.0e6;
-    double msPerReading = 0.0;
-    timespec wall = plusSeconds (realTimeNow(), 60.0);
-};
+using vexotest::plusSeconds;
+using vexotest::realTimeNow;
+using vexotest::TestClock;
 
 void writeFiles (const juce::File& folder, int count)
 {
@@ -228,6 +192,7 @@ TEST_F (PresetFolderTest, SettledFolderIsNotReadAgainUntilItChanges)
         EXPECT_EQ (list->update (folder()), first);
     EXPECT_EQ (list->scanCount(), 1) << "a settled folder is only looked at, not read";
 
+    vexotest::waitForTheNextFileTime (folder().getChildFile ("pack3"), home.getFolder());
     writeFile (folder().getChildFile ("pack3/New.xml"));
     EXPECT_TRUE (list->update (folder()).contains ("pack3/New"));
     EXPECT_EQ (list->scanCount(), 2);
@@ -326,6 +291,7 @@ TEST_F (PresetFolderTest, ALargeTreeIsLookedAtAgainAfterAPauseOfTwentyTimesTheLo
         const double start = clock.ms;
         list->update (folder());
 
+        vexotest::waitForTheNextFileTime (folder(), home.getFolder());
         writeFile (folder().getChildFile ("New.xml"));
         clock.ms = start + 15.0 * c.lookMs;
         EXPECT_EQ (list->update (folder()).contains ("New"), ! c.paused) << "15 times the cost later";
@@ -369,15 +335,22 @@ TEST_F (PresetFolderTest, AFolderWhosePermissionsChangeIsReadAgain)
             return contains;
         };
 
-        ASSERT_EQ (::chmod (path.c_str(), 0), 0);
-        EXPECT_FALSE (listed());
+        const auto changeMode = [&] (mode_t mode)
+        {
+            vexotest::waitForTheNextFileTime (locked, home.getFolder());
+            ASSERT_EQ (::chmod (path.c_str(), mode), 0);
+        };
+
+        EXPECT_TRUE (listed()) << "open";
+        changeMode (0);
+        EXPECT_FALSE (listed()) << "shut";
         const auto scans = list->scanCount();
         EXPECT_FALSE (listed());
         EXPECT_EQ (list->scanCount(), scans) << "a folder that stays shut is not read at every look";
 
-        ASSERT_EQ (::chmod (path.c_str(), 0755), 0);
+        changeMode (0755);
         EXPECT_TRUE (listed()) << "opened";
-        ASSERT_EQ (::chmod (path.c_str(), 0), 0);
+        changeMode (0);
         EXPECT_FALSE (listed()) << "shut again";
         ::chmod (path.c_str(), 0755);
     }

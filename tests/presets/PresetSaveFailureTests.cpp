@@ -49,7 +49,6 @@ struct FailureCase
     // system cannot make that setting.
     std::function<bool (PresetSaveFailureTest&, const std::function<void()>&)> run;
     const char* reason; // the system's words
-    int error;
     const char* name = " Live/Fat ";
 };
 
@@ -81,14 +80,12 @@ TEST_F (PresetSaveFailureTest, FailedSaveKeepsNameMarkerAndFilesAndSaysWhy)
         { "a folder where the preset file should be",
           [] (PresetSaveFailureTest& t) { ASSERT_TRUE (t.live().getChildFile ("Fat.xml").createDirectory()); },
           plainly,
-          "Is a directory",
-          EISDIR },
-        { "a file where the subfolder should be", fileAtLive, plainly, "Not a directory", ENOTDIR },
+          "Is a directory" },
+        { "a file where the subfolder should be", fileAtLive, plainly, "Not a directory" },
         { "a file where a folder above the subfolder should be",
           fileAtLive,
           plainly,
           "Not a directory",
-          ENOTDIR,
           "Live/Deep/Fat" },
         { "a read-only folder",
           [] (PresetSaveFailureTest& t)
@@ -97,8 +94,7 @@ TEST_F (PresetSaveFailureTest, FailedSaveKeepsNameMarkerAndFilesAndSaysWhy)
               ASSERT_EQ (::chmod (t.live().getFullPathName().toRawUTF8(), 0555), 0);
           },
           withoutRootsRights,
-          "Permission denied",
-          EACCES },
+          "Permission denied" },
         { "a read-only folder where the subfolder must be made",
           [] (PresetSaveFailureTest& t)
           {
@@ -106,20 +102,31 @@ TEST_F (PresetSaveFailureTest, FailedSaveKeepsNameMarkerAndFilesAndSaysWhy)
               ASSERT_EQ (::chmod (t.folder().getFullPathName().toRawUTF8(), 0555), 0);
           },
           withoutRootsRights,
-          "Permission denied",
-          EACCES },
+          "Permission denied" },
         { "a read-only file system where the subfolder must be made",
           emptyFolder,
           onOwnMount (OwnMount::readOnly),
           "Read-only file system",
-          EROFS,
           "Factory/01 Deep Foundation" },
         { "a full file system where the subfolder must be made",
           emptyFolder,
           onOwnMount (OwnMount::noRoomForMore),
           "No space left on device",
-          ENOSPC,
           "Factory/01 Deep Foundation" },
+        { "a read-only folder where subfolders of several levels must be made",
+          [] (PresetSaveFailureTest& t)
+          {
+              ASSERT_TRUE (t.folder().createDirectory());
+              ASSERT_EQ (::chmod (t.folder().getFullPathName().toRawUTF8(), 0555), 0);
+          },
+          withoutRootsRights,
+          "Permission denied",
+          " New Pack/Sub/Bass " },
+        { "a disk that cannot make the write lasting",
+          [] (PresetSaveFailureTest& t) { t.writeEarlierFile(); },
+          [] (PresetSaveFailureTest&, const std::function<void()>& save)
+          { return vexotest::callWithFailingFsync (save); },
+          "Input/output error" },
         { "a write that stops midway",
           [] (PresetSaveFailureTest& t) { t.writeEarlierFile(); },
           [] (PresetSaveFailureTest&, const std::function<void()>& save)
@@ -127,8 +134,7 @@ TEST_F (PresetSaveFailureTest, FailedSaveKeepsNameMarkerAndFilesAndSaysWhy)
               callWithFilesLimitedTo (64, save);
               return true;
           },
-          "File too large",
-          EFBIG },
+          "File too large" },
     };
 
     juce::StringArray notRunHere;
@@ -143,6 +149,7 @@ TEST_F (PresetSaveFailureTest, FailedSaveKeepsNameMarkerAndFilesAndSaysWhy)
         set ("sub", 0.9f);
         ASSERT_TRUE (presets.isModified());
         const auto before = snapshot();
+        const auto listBefore = presets.getAvailablePresets();
 
         juce::Result saved = juce::Result::ok();
         const bool ran = c.run (*this, [&] { saved = presets.saveCurrentPreset(); });
@@ -156,10 +163,11 @@ TEST_F (PresetSaveFailureTest, FailedSaveKeepsNameMarkerAndFilesAndSaysWhy)
 
         EXPECT_TRUE (saved.failed());
         EXPECT_EQ (saved.getErrorMessage(), juce::String (c.reason));
-        EXPECT_EQ (saved.getErrorMessage(), juce::String (std::strerror (c.error)));
+        EXPECT_FLOAT_EQ (value ("sub"), 0.9f) << "the edit is still there to save again";
         EXPECT_EQ (presets.currentPresetName, c.name) << "the name is not trimmed";
         EXPECT_TRUE (presets.isModified()) << "the marker stays";
         EXPECT_EQ (snapshot(), before) << "no temporary file, the earlier file as it was";
+        EXPECT_EQ (presets.getAvailablePresets(), listBefore) << "no preset appeared";
     }
 
     if (! notRunHere.isEmpty())

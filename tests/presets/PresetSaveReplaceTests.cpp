@@ -64,48 +64,78 @@ TEST_F (PresetSaveReplaceTest, AReplacementKeepsTheEarlierFilesPermissionsWhatev
     {
         mode_t earlier;
         mode_t umask;
+        // The preset's file is a link to the earlier file in another
+        // subfolder: its mode is that file's, not the link's own.
+        bool symbolicLink = false;
     };
     const Case cases[] = {
-        { 0600, 022 }, { 0640, 022 }, { 0444, 022 }, { 0664, 022 }, { 0755, 022 }, { 0640, 077 }, { 0666, 022 },
+        { 0600, 022 }, { 0640, 022 }, { 0444, 022 },       { 0664, 022 },       { 0755, 022 },
+        { 0640, 077 }, { 0666, 022 }, { 0600, 022, true }, { 0640, 002, true },
     };
 
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (
-            juce::String::formatted ("earlier mode %o, umask %03o", (unsigned) c.earlier, (unsigned) c.umask));
+        SCOPED_TRACE (juce::String::formatted ("earlier mode %o, umask %03o%s",
+                                               (unsigned) c.earlier,
+                                               (unsigned) c.umask,
+                                               c.symbolicLink ? ", through a link" : ""));
         writeEarlierFile (c.earlier);
-        const auto link = folder().getChildFile ("Live/Linked.xml");
-        link.deleteFile();
-        ASSERT_EQ (::link (fat().getFullPathName().toRawUTF8(), link.getFullPathName().toRawUTF8()), 0);
+
+        // Another name for the earlier file, which must keep what it held: a
+        // save replaces the preset's file, never writes into it.
+        const auto other =
+            folder().getChildFile (c.symbolicLink ? "Private/Fat.xml" : "Live/Linked.xml").getFullPathName();
+        ::unlink (other.toRawUTF8());
+        if (c.symbolicLink)
+        {
+            ASSERT_TRUE (folder().getChildFile ("Private").createDirectory());
+            ASSERT_EQ (::rename (fat().getFullPathName().toRawUTF8(), other.toRawUTF8()), 0);
+            ASSERT_EQ (::symlink ("../Private/Fat.xml", fat().getFullPathName().toRawUTF8()), 0);
+            presets.loadPreset ("Live/Fat");
+            ASSERT_EQ (presets.currentPresetName, "Live/Fat") << "loaded through the link";
+        }
+        else
+        {
+            ASSERT_EQ (::link (fat().getFullPathName().toRawUTF8(), other.toRawUTF8()), 0);
+        }
 
         const ScopedUmask mask (c.umask);
         const auto saved = saveModified ("Live/Fat");
         ASSERT_TRUE (saved.wasOk()) << saved.getErrorMessage();
 
-        EXPECT_EQ (statusOf (fat()).st_mode & 07777, c.earlier);
+        struct stat replacement
+        {
+        };
+        ASSERT_EQ (::lstat (fat().getFullPathName().toRawUTF8(), &replacement), 0);
+        EXPECT_TRUE (S_ISREG (replacement.st_mode));
+        EXPECT_EQ (replacement.st_mode & 07777, c.earlier);
         EXPECT_TRUE (fat().loadFileAsString().contains ("PARAM")) << "the new state was written";
-        // A save replaces the file: another name for the earlier file keeps
-        // what it held.
-        EXPECT_EQ (link.loadFileAsString(), "<Vexolund earlier=\"1\"/>");
+        EXPECT_EQ (juce::File (other).loadFileAsString(), "<Vexolund earlier=\"1\"/>");
     }
 }
 
-TEST_F (PresetSaveReplaceTest, ANewFileGetsTheUsualModeLessTheUmask)
+// A new file, and the subfolders SAVE makes for it, get what every other
+// program gives them: 0666 and 0777 less the umask. Narrower, a shared
+// preset library would be closed to its other users without a word.
+TEST_F (PresetSaveReplaceTest, ANewFileAndItsNewFoldersGetTheUsualModesLessTheUmask)
 {
     struct Case
     {
         mode_t umask;
-        mode_t mode;
+        mode_t file;
+        mode_t folders;
     };
-    const Case cases[] = { { 022, 0644 }, { 077, 0600 }, { 002, 0664 } };
+    const Case cases[] = { { 022, 0644, 0755 }, { 077, 0600, 0700 }, { 002, 0664, 0775 } };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (juce::String::formatted ("umask %03o", (unsigned) c.umask));
-        fat().deleteFile();
+        folder().getChildFile ("New Pack").deleteRecursively();
         const ScopedUmask mask (c.umask);
-        ASSERT_TRUE (saveModified ("Live/Fat").wasOk());
-        EXPECT_EQ (statusOf (fat()).st_mode & 07777, c.mode);
+        ASSERT_TRUE (saveModified ("New Pack/Sub/Bass").wasOk());
+        EXPECT_EQ (statusOf (folder().getChildFile ("New Pack/Sub/Bass.xml")).st_mode & 07777, c.file);
+        EXPECT_EQ (statusOf (folder().getChildFile ("New Pack/Sub")).st_mode & 07777, c.folders);
+        EXPECT_EQ (statusOf (folder().getChildFile ("New Pack")).st_mode & 07777, c.folders);
     }
 }
 
@@ -146,13 +176,23 @@ TEST_F (PresetSaveReplaceTest, AReplacementKeepsTheEarlierGroupWhereTheUserMaySe
 
 TEST_F (PresetSaveReplaceTest, NamesBeginningWithATildeAreSavedInPlace)
 {
+    // Started from a folder the user cannot write to, as from "/": a
+    // temporary file that did not lie beside the preset, where a name that
+    // begins with "~" would be read as another user's home or as a path
+    // from the working folder, could not be made there.
+    const auto workingFolder = home.getFolder().getChildFile ("Read-only working folder");
+    ASSERT_TRUE (workingFolder.createDirectory());
+    ASSERT_EQ (::chmod (workingFolder.getFullPathName().toRawUTF8(), 0555), 0);
+
     for (const auto* name : { "~tilde", "x/~inner", "~/x", "~" })
     {
         SCOPED_TRACE (name);
         // Joined by hand: getChildFile would read a leading "~" as home.
         const juce::File file (folder().getFullPathName() + "/" + name + ".xml");
 
-        const auto saved = saveModified (name);
+        juce::Result saved = juce::Result::ok();
+        vexotest::callInWorkingFolder (workingFolder.getFullPathName().toStdString(),
+                                       [&] { saved = saveModified (name); });
         EXPECT_TRUE (saved.wasOk()) << saved.getErrorMessage();
         EXPECT_EQ (presets.currentPresetName, name);
         EXPECT_FALSE (presets.isModified());
@@ -165,8 +205,10 @@ TEST_F (PresetSaveReplaceTest, NamesBeginningWithATildeAreSavedInPlace)
         EXPECT_FLOAT_EQ (value ("sub"), sub) << "the saved file loads";
     }
 
-    // Nothing went to the home folder.
+    // Nothing went to the home folder or the working folder.
     for (const auto* stray : { "tilde.xml", "x.xml", "x" })
         EXPECT_FALSE (home.getFolder().getChildFile (stray).exists()) << stray;
+    EXPECT_EQ (workingFolder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
+    ::chmod (workingFolder.getFullPathName().toRawUTF8(), 0755);
 }
 } // namespace

@@ -3,6 +3,7 @@
 // there; anything it does not take leaves it in ~/.config. A wrong reading
 // moves the whole library somewhere else, so every rule has a case.
 
+#include "FileTimes.h"
 #include "PresetTestFixture.h"
 
 #include <gtest/gtest.h>
@@ -118,8 +119,12 @@ TEST_F (UserConfigurationFolderTest, ThePresetListFollowsTheFolderWhileTheProgra
                          .getChildFile ("Vexolund/Presets/In " + juce::String (folder) + ".xml")
                          .create());
 
+    // By the list's clock every folder has long settled, so none is read
+    // again for its times: only the move to another folder tells the list
+    // to read one, as for a user whose folders are days old.
+    const vexotest::TestClock clock;
     VexolundAudioProcessor processor;
-    auto& presets = processor.presetManager;
+    VexolundPresetManager presets (processor.apvts, clock);
     EXPECT_FALSE (presets.getAvailablePresets().contains ("In First"));
 
     writeUserDirs (usualUserDirs ("XDG_CONFIG_HOME=\"$HOME/First\""));
