@@ -40,6 +40,7 @@
 #include <cstring>
 #include <iostream>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 #include <fcntl.h>
@@ -227,11 +228,18 @@ namespace exitWatch
     {
         if (! interruptsHeld)
             return;
-        std::thread (watch).detach();
-        takeInterrupts();
         sigset_t interrupt;
         sigemptyset (&interrupt);
         sigaddset (&interrupt, SIGINT);
+        try
+        {
+            std::thread (watch).detach();
+            takeInterrupts();
+        }
+        catch (const std::system_error&)
+        {
+            // No watcher: SIGINT stays with JUCE's handler, as it was.
+        }
         pthread_sigmask (SIG_UNBLOCK, &interrupt, nullptr);
     }
 

@@ -9,14 +9,25 @@
 source "$(dirname "$0")/../support/e2e-common.bash"
 source "$(dirname "$0")/../support/e2e-window.bash"
 
-# writing_fifo <task dir>: that thread of the app is inside a write() to the
-# FIFO.
-writing_fifo() {
-    local fd link
+# find_fifo_fds: sets fifo_fds to the app's descriptors of the FIFO, as
+# /proc/<pid>/syscall shows them (hexadecimal).
+find_fifo_fds() {
+    local fd
+    fifo_fds=()
     for fd in /proc/"$E2E_APP_PID"/fd/*; do
-        link="$(readlink "$fd" 2>/dev/null || true)"
-        [ "$link" = "$fifo" ] || continue
-        [[ "$(cat "$1/syscall" 2>/dev/null || true)" =~ ^1\ 0x$(printf '%x' "${fd##*/}")\  ]] && return 0
+        [ "$(readlink "$fd" 2>/dev/null || true)" = "$fifo" ] && fifo_fds+=("$(printf '0x%x' "${fd##*/}")")
+    done
+    [ ${#fifo_fds[@]} -gt 0 ]
+}
+
+# writing_fifo <task dir>: that thread of the app is inside a write() to the
+# FIFO. Only shell builtins: it is asked often, and forks are slow under load.
+writing_fifo() {
+    local number first rest fd
+    read -r number first rest < "$1/syscall" 2>/dev/null || return 1
+    [ "$number" = 1 ] || return 1
+    for fd in "${fifo_fds[@]}"; do
+        [ "$first" = "$fd" ] && return 0
     done
     return 1
 }
@@ -25,6 +36,7 @@ writing_fifo() {
 # FIFO, in two looks 0.3 s apart (nobody reads, so it stays there).
 audio_thread_stalled() {
     local task
+    find_fifo_fds || return 1
     for task in /proc/"$E2E_APP_PID"/task/*; do
         [ "${task##*/}" != "$E2E_APP_PID" ] || continue
         writing_fifo "$task" || continue
@@ -50,14 +62,19 @@ wait_until() {
 }
 
 # start_stalled <label> headless|window: the app plays into the FIFO, which
-# this script holds open (read and write, so that neither open waits) and
-# reads 1 MiB of, then no more.
+# this script holds open (read and write, so that its own open does not
+# wait) and reads 1 MiB of, then no more.
 start_stalled() {
     e2e_prepare_run "$1"
     fifo="$E2E_RUN/playback.fifo"
     e2e_use_fifo_output "$fifo"
-    exec 3<>"$fifo"
+    # Without it the app starts with the input muted and stores that at its
+    # exit: a stored shouldMuteInput shows that the settings were written.
+    sed -i '/name="shouldMuteInput"/d' "$(e2e_settings_file)"
     e2e_start_app "$2"
+    # Opened after the start, so that the app does not inherit it; the app's
+    # own open of the FIFO waits for it.
+    exec 3<>"$fifo"
     local got
     got="$(timeout 60 head -c 1048576 <&3 | wc -c)"
     [ "$got" -eq 1048576 ] || { e2e_fail "$1: only $got bytes of audio came through the FIFO"; return 1; }
@@ -69,7 +86,7 @@ settings_as_on_exit() {
     local settings
     settings="$(e2e_settings_file)"
     grep -q "audioOutputDeviceName=\"$E2E_FIFO_OUTPUT_NAME\"" "$settings" || e2e_fail "$1: audioSetup was not stored"
-    grep -q 'name="shouldMuteInput"' "$settings" || e2e_fail "$1: shouldMuteInput was not stored"
+    [ "$(e2e_settings_value shouldMuteInput)" = 1 ] || e2e_fail "$1: shouldMuteInput was not stored"
     if [ "$2" = close ]; then
         [ -n "$(e2e_settings_value filterState)" ] || e2e_fail "$1: closing the window did not store filterState"
     elif grep -q 'name="filterState"' "$settings"; then
@@ -101,7 +118,7 @@ if start_stalled reader-back headless; then
             reader=$!
             break
         fi
-        sleep 0.02
+        sleep 0.01
     done
     [ -n "$reader" ] || echo "note: the device's close was not seen; the reader did not come back"
     e2e_wait_app_end 10 0 "reader-back: SIGINT, then the reader reads again"
