@@ -59,8 +59,9 @@ namespace exitWatch
     // shutdown (start-up included: the device's open is part of it) ...
     constexpr auto timeToRespond = std::chrono::milliseconds (2000);
     // ... and, from the start of the shutdown, to write the settings and
-    // finish. A working device closes in a few milliseconds; JUCE itself
-    // gives a stuck audio thread 400 ms before it closes the device under it.
+    // finish. A working device closes well within that, the wait for a
+    // piped reader to exit included; a stuck audio thread gets 400 ms from
+    // JUCE before it closes the device under it, which then blocks for good.
     constexpr auto timeToFinish = std::chrono::milliseconds (1500);
 
     enum Phase : int
