@@ -3,54 +3,17 @@
 # close button stores the host state under "filterState" and exits 0. A
 # second start restores that state into the new processor.
 source "$(dirname "$0")/../support/e2e-common.bash"
-
-# close_enabled <window id> <width>: the close button at the right end of the
-# window's own title bar is drawn in its full red. JUCE enables the title
-# bar's buttons only once the window is active, which comes a moment after
-# it is shown (later still on a loaded machine); a click before that is
-# ignored, so an early click would not close the window.
-close_enabled() {
-    local shot="$E2E_RUN/close-button.miff"
-    DISPLAY="$E2E_DISPLAY" import -window "$1" -crop "40x30+$(($2 - 40))+0" +repage "$shot" 2>/dev/null || return 1
-    [ "$(convert "$shot" -fx 'r - g' -format '%[fx:int(255 * maxima)]' info:)" -ge 115 ]
-}
-
-# Waits up to 60 s for the window titled "Vexolund" to be shown with its close
-# button enabled, then clicks that button.
-close_window() {
-    local id="" deadline=$((SECONDS + 60))
-    while [ -z "$id" ] && [ $SECONDS -lt $deadline ]; do
-        id="$(DISPLAY="$E2E_DISPLAY" xdotool search --onlyvisible --name '^Vexolund$' 2>/dev/null | head -n 1 || true)"
-        [ -n "$id" ] || sleep 0.1
-    done
-    [ -n "$id" ] || { e2e_fail "no window titled Vexolund was shown within 60 s"; return 1; }
-    local X Y WIDTH HEIGHT SCREEN WINDOW
-    eval "$(DISPLAY="$E2E_DISPLAY" xdotool getwindowgeometry --shell "$id")"
-    until close_enabled "$id" "$WIDTH"; do
-        [ $SECONDS -lt $deadline ] || { e2e_fail "the close button was not enabled within 60 s"; return 1; }
-        sleep 0.1
-    done
-    DISPLAY="$E2E_DISPLAY" import -window root "$E2E_RUN/window-$1.png" 2>/dev/null || true
-    # Still, on a loaded machine one click in a few dozen runs is not taken
-    # (the window is shown, active and its close button drawn enabled): a
-    # click is given 5 s to start the app's exit before the next one, as a
-    # person would click again. A click while the app is already quitting
-    # changes nothing.
-    local clicks=0
-    while kill -0 "$E2E_APP_PID" 2>/dev/null && [ $SECONDS -lt $deadline ]; do
-        DISPLAY="$E2E_DISPLAY" xdotool mousemove --sync $((X + WIDTH - 14)) $((Y + 12)) click 1
-        clicks=$((clicks + 1))
-        local until=$((SECONDS + 5))
-        while kill -0 "$E2E_APP_PID" 2>/dev/null && [ $SECONDS -lt $until ]; do sleep 0.1; done
-    done
-    [ "$clicks" -le 1 ] || echo "note: the close button took $clicks clicks ($1 run)"
-}
+source "$(dirname "$0")/../support/e2e-window.bash"
 
 e2e_prepare_run window
 e2e_start_xvfb
 
 e2e_start_app window
-close_window first && e2e_wait_app_exit "window closed, first run"
+e2e_close_window first && e2e_wait_app_exit "window closed, first run"
+# A working device stops by itself: the exit is not cut short.
+if grep -q "ending now" "$E2E_RUN/app.log"; then
+    e2e_fail "the exit was cut short: $(cat "$E2E_RUN/app.log")"
+fi
 
 settings="$(e2e_settings_file)"
 first="$(e2e_settings_value filterState)"
@@ -59,6 +22,6 @@ grep -q 'name="windowX"' "$settings" || e2e_fail "the window position was not st
 
 # The stored state comes back on the next start and is stored again as it was.
 e2e_start_app window
-close_window second && e2e_wait_app_exit "window closed, second run"
+e2e_close_window second && e2e_wait_app_exit "window closed, second run"
 [ "$(e2e_settings_value filterState)" = "$first" ] || e2e_fail "the restored and stored states differ"
 e2e_finish

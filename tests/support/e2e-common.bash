@@ -120,6 +120,26 @@ e2e_write_settings() {
 
 e2e_settings_file() { echo "$HOME/.config/Vexolund.settings"; }
 
+# e2e_use_fifo_output <fifo> [filterState]: makes the FIFO and a playback
+# device that writes into it, as one feeds a network audio server, and a
+# settings file that selects it. Its open waits for a reader of the FIFO,
+# and its writes for the reader to read.
+E2E_FIFO_OUTPUT_NAME="Vexolund FIFO Output"
+e2e_use_fifo_output() {
+    mkfifo "$1"
+    cat >> "$HOME/.asoundrc" <<EOF
+
+pcm.vexolund_test_fifo {
+    type file
+    slave.pcm "null"
+    file "$1"
+    format "raw"
+    hint { show on description "$E2E_FIFO_OUTPUT_NAME" }
+}
+EOF
+    e2e_write_settings "${2:-}" "$E2E_INPUT_NAME" "$E2E_FIFO_OUTPUT_NAME"
+}
+
 # e2e_start_xvfb: a private X server; sets E2E_DISPLAY for the window runs.
 e2e_start_xvfb() {
     xvfb_start "$E2E_RUN/xvfb.log" 1280x800x24 || exit 1
@@ -202,6 +222,31 @@ e2e_wait_app_exit() {
     E2E_APP_PID=""
     if [ "$status" -ne 0 ]; then
         e2e_fail "the app exited with status $status ($1)"
+        echo "app log:"
+        sed 's/^/    /' "$E2E_RUN/app.log"
+    fi
+}
+
+# e2e_wait_app_end <seconds> <status> <what>: the app must end within that
+# many seconds with that status. It is given 60 s before it is killed, so a
+# late exit still shows its status and log.
+e2e_wait_app_end() {
+    local limit="$1" expected="$2" what="$3" status=0
+    local start=$SECONDS deadline=$((SECONDS + 60))
+    while kill -0 "$E2E_APP_PID" 2>/dev/null && [ $SECONDS -lt $deadline ]; do
+        sleep 0.1
+    done
+    local took=$((SECONDS - start))
+    if kill -0 "$E2E_APP_PID" 2>/dev/null; then
+        e2e_fail "the app did not end within 60 s ($what)"
+        kill -KILL "$E2E_APP_PID" 2>/dev/null || true
+    elif [ "$took" -gt "$limit" ]; then
+        e2e_fail "the app took about $took s to end, more than $limit s ($what)"
+    fi
+    wait "$E2E_APP_PID" || status=$?
+    E2E_APP_PID=""
+    if [ "$status" -ne "$expected" ]; then
+        e2e_fail "the app exited with status $status, not $expected ($what)"
         echo "app log:"
         sed 's/^/    /' "$E2E_RUN/app.log"
     fi
