@@ -14,7 +14,7 @@ blocked_in_open() {
     local task first second
     for task in /proc/"$E2E_APP_PID"/task/*; do
         first="$(cat "$task/syscall" 2>/dev/null || true)"
-        [[ "$first" =~ ^257\ [^\ ]+\ [^\ ]+\ 0x241\  ]] || continue
+        [[ "$first" =~ ^$E2E_SYSCALL_OPENAT\ [^\ ]+\ [^\ ]+\ 0x241\  ]] || continue
         sleep 0.3
         second="$(cat "$task/syscall" 2>/dev/null || true)"
         [ "$first" = "$second" ] && return 0

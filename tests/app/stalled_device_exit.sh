@@ -25,7 +25,7 @@ find_fifo_fds() {
 writing_fifo() {
     local number first rest fd
     read -r number first rest < "$1/syscall" 2>/dev/null || return 1
-    [ "$number" = 1 ] || return 1
+    [ "$number" = "$E2E_SYSCALL_WRITE" ] || return 1
     for fd in "${fifo_fds[@]}"; do
         [ "$first" = "$fd" ] && return 0
     done

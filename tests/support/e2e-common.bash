@@ -21,6 +21,12 @@ E2E_BLOCK=512
 E2E_INPUT_NAME="Vexolund Test Input"
 E2E_OUTPUT_NAME="Vexolund Test Output"
 
+# System call numbers, as /proc/<pid>/task/<tid>/syscall shows them.
+case "$(uname -m)" in
+    aarch64) E2E_SYSCALL_OPENAT=56 E2E_SYSCALL_WRITE=64 ;;
+    *) E2E_SYSCALL_OPENAT=257 E2E_SYSCALL_WRITE=1 ;;
+esac
+
 E2E_APP_PID=""
 E2E_XVFB_PID=""
 E2E_FAILURES=0
