@@ -22,18 +22,6 @@ blocked_in_open() {
     return 1
 }
 
-wait_blocked_in_open() {
-    local deadline=$((SECONDS + 60))
-    until blocked_in_open; do
-        if ! kill -0 "$E2E_APP_PID" 2>/dev/null || [ $SECONDS -ge $deadline ]; then
-            e2e_fail "the app did not get to the FIFO's open within 60 s ($1)"
-            sed 's/^/    /' "$E2E_RUN/app.log"
-            return 1
-        fi
-        sleep 0.1
-    done
-}
-
 # run <label> headless|window at-once|once-blocked
 run() {
     e2e_prepare_run "$1"
@@ -42,7 +30,7 @@ run() {
 
     e2e_start_app "$2"
     if [ "$3" = once-blocked ]; then
-        wait_blocked_in_open "$1" || return 0
+        e2e_wait_until "$1: the app gets to the FIFO's open" blocked_in_open || return 0
     fi
     kill -INT "$E2E_APP_PID"
     e2e_wait_app_end 10 1 "$1: SIGINT while the device opens"

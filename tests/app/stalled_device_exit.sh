@@ -46,21 +46,6 @@ audio_thread_stalled() {
     return 1
 }
 
-# wait_until <what> <command...>: up to 60 s for the command to succeed
-# while the app runs.
-wait_until() {
-    local what="$1" deadline=$((SECONDS + 60))
-    shift
-    until "$@"; do
-        if ! kill -0 "$E2E_APP_PID" 2>/dev/null || [ $SECONDS -ge $deadline ]; then
-            e2e_fail "$what: not within 60 s, or the app has gone"
-            sed 's/^/    /' "$E2E_RUN/app.log"
-            return 1
-        fi
-        sleep 0.05
-    done
-}
-
 # start_stalled <label> headless|window: the app plays into the FIFO, which
 # this script holds open (read and write, so that its own open does not
 # wait) and reads 1 MiB of, then no more.
@@ -78,7 +63,7 @@ start_stalled() {
     local got
     got="$(timeout 60 head -c 1048576 <&3 | wc -c)"
     [ "$got" -eq 1048576 ] || { e2e_fail "$1: only $got bytes of audio came through the FIFO"; return 1; }
-    wait_until "$1: the audio thread blocks in its write" audio_thread_stalled
+    e2e_wait_until "$1: the audio thread blocks in its write" audio_thread_stalled
 }
 
 # settings_as_on_exit <label> interrupt|close

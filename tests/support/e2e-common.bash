@@ -202,6 +202,21 @@ e2e_wait_for_size() {
     return 1
 }
 
+# e2e_wait_until <what> <command...>: up to 60 s for the command to succeed
+# while the app runs; fails the run, with the app's log, when it does not.
+e2e_wait_until() {
+    local what="$1" deadline=$((SECONDS + 60))
+    shift
+    until "$@"; do
+        if ! kill -0 "$E2E_APP_PID" 2>/dev/null || [ $SECONDS -ge $deadline ]; then
+            e2e_fail "$what: not within 60 s, or the app has gone"
+            sed 's/^/    /' "$E2E_RUN/app.log"
+            return 1
+        fi
+        sleep 0.05
+    done
+}
+
 # e2e_file_size <file>: its size in bytes, 0 when missing.
 e2e_file_size() { if [ -f "$1" ]; then stat -c %s "$1"; else echo 0; fi; }
 
