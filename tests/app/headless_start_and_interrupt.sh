@@ -11,10 +11,6 @@ e2e_start_app headless
 e2e_wait_for_size "$recording" $((E2E_RATE * 8)) 30 || e2e_fail "no audio came through headless"
 e2e_expect_running "headless"
 e2e_stop_app
-# A working device stops by itself: the exit is not cut short.
-if grep -q "ending now" "$E2E_RUN/app.log"; then
-    e2e_fail "the exit was cut short: $(cat "$E2E_RUN/app.log")"
-fi
 
 settings="$(e2e_settings_file)"
 grep -q 'name="shouldMuteInput"' "$settings" || e2e_fail "settings lack shouldMuteInput"

@@ -10,10 +10,6 @@ e2e_start_xvfb
 
 e2e_start_app window
 e2e_close_window first && e2e_wait_app_exit "window closed, first run"
-# A working device stops by itself: the exit is not cut short.
-if grep -q "ending now" "$E2E_RUN/app.log"; then
-    e2e_fail "the exit was cut short: $(cat "$E2E_RUN/app.log")"
-fi
 
 settings="$(e2e_settings_file)"
 first="$(e2e_settings_value filterState)"

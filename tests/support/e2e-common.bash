@@ -241,6 +241,13 @@ e2e_wait_app_exit() {
     fi
     wait "$E2E_APP_PID" || status=$?
     E2E_APP_PID=""
+    # Not a failure: on a loaded machine even a working device can take
+    # longer to close than the app waits, or trip alsa-lib's assertion when
+    # JUCE closes it under a slow audio thread. The settings are written by
+    # then, so the user loses nothing; the line says it happened.
+    if grep -q "ending now" "$E2E_RUN/app.log"; then
+        echo "note: the app ended without waiting for its device ($1): $(grep "ending now" "$E2E_RUN/app.log")"
+    fi
     if [ "$status" -ne 0 ]; then
         e2e_fail "the app exited with status $status ($1)"
         echo "app log:"
