@@ -123,6 +123,16 @@ namespace exitWatch
         sigaction (SIGINT, &action, nullptr);
     }
 
+    // Blocks or unblocks SIGINT for the calling thread (and the threads it
+    // starts from then on).
+    void maskInterrupts (int how)
+    {
+        sigset_t interrupt;
+        sigemptyset (&interrupt);
+        sigaddset (&interrupt, SIGINT);
+        pthread_sigmask (how, &interrupt, nullptr);
+    }
+
     // Before main(): from here on a SIGINT is kept pending, not lost, until
     // the application object takes it (the message manager, created first,
     // installs JUCE's handler in between). The handler shows the signal as
@@ -131,10 +141,7 @@ namespace exitWatch
     {
         if (::pipe2 (wakeFds, O_CLOEXEC | O_NONBLOCK) != 0)
             return false;
-        sigset_t interrupt;
-        sigemptyset (&interrupt);
-        sigaddset (&interrupt, SIGINT);
-        pthread_sigmask (SIG_BLOCK, &interrupt, nullptr);
+        maskInterrupts (SIG_BLOCK);
         takeInterrupts();
         return true;
     }();
@@ -229,9 +236,6 @@ namespace exitWatch
     {
         if (! interruptsHeld)
             return;
-        sigset_t interrupt;
-        sigemptyset (&interrupt);
-        sigaddset (&interrupt, SIGINT);
         try
         {
             std::thread (watch).detach();
@@ -241,7 +245,7 @@ namespace exitWatch
         {
             // No watcher: SIGINT stays with JUCE's handler, as it was.
         }
-        pthread_sigmask (SIG_UNBLOCK, &interrupt, nullptr);
+        maskInterrupts (SIG_UNBLOCK);
     }
 
     void setPhase (Phase newPhase)

@@ -231,27 +231,13 @@ e2e_expect_running() {
 # e2e_wait_app_exit <what>: the app must exit by itself within 60 s, with
 # status 0.
 e2e_wait_app_exit() {
-    local status=0 deadline=$((SECONDS + 60))
-    while kill -0 "$E2E_APP_PID" 2>/dev/null && [ $SECONDS -lt $deadline ]; do
-        sleep 0.2
-    done
-    if kill -0 "$E2E_APP_PID" 2>/dev/null; then
-        e2e_fail "the app did not exit within 60 s ($1)"
-        kill -KILL "$E2E_APP_PID" 2>/dev/null || true
-    fi
-    wait "$E2E_APP_PID" || status=$?
-    E2E_APP_PID=""
+    e2e_wait_app_end 60 0 "$1"
     # Not a failure: on a loaded machine even a working device can take
     # longer to close than the app waits, or trip alsa-lib's assertion when
     # JUCE closes it under a slow audio thread. The settings are written by
     # then, so the user loses nothing; the line says it happened.
     if grep -q "ending now" "$E2E_RUN/app.log"; then
         echo "note: the app ended without waiting for its device ($1): $(grep "ending now" "$E2E_RUN/app.log")"
-    fi
-    if [ "$status" -ne 0 ]; then
-        e2e_fail "the app exited with status $status ($1)"
-        echo "app log:"
-        sed 's/^/    /' "$E2E_RUN/app.log"
     fi
 }
 
